@@ -1,0 +1,84 @@
+#pragma once
+// The connection list: table sampling, change probe, row building and the refresh cycle.
+
+#include <cstdint>
+#include <optional>
+
+#include "core/ConnectionRows.h"
+#include "core/SettingsRecord.h"
+#include "platform/Platform.h"
+
+namespace tarvex {
+
+class HostCache;
+class View;
+
+class ConnectionMonitor {
+public:
+    ConnectionMonitor(Platform& platform, View& view, SettingsRecord& settings, HostCache& cache);
+
+    // Table sampling and change detection.
+    void RebuildConnectionList();
+    uint32_t ProbeTcpTableSize();
+    uint32_t CountConnections();
+
+    // Refresh timer: Init_Timers at construction, Timers(1) start again, Timers(other) stop.
+    void InitTimers();
+    void Timers(int code);
+
+    // Refresh cycle.
+    void RefreshTick();
+    void UpdateTrayAndStatus();
+    void ShowConnectionCount();
+
+    // Commands 741, 756, 755.
+    void OnRefreshCommand();
+    void OnPauseCommand();
+    void OnResumeCommand();
+
+    // Construction: Creating is set while the main window builds itself; the first
+    // RefreshTick runs inside it and reports `outcome`.
+    void BeginConstruction(SettingsLoadOutcome outcome);
+    void EndConstruction();
+    // Clears the tick count and the pause state.
+    void ResetRunCounters();
+
+    // Rows and the records of TCP rows.
+    const ConnectionList& Rows() const { return rows_; }
+    int GetSelectedIndex() const;
+    // nullptr when `index` names no row or a UDP row.
+    const ConnectionRecord* GetRowRecord(int index) const;
+    void FreeConnectionRecords();
+
+    bool Paused() const { return paused_; }
+    uint32_t TickCount() const { return tickCount_; }
+    uint32_t LastTcpTableSize() const { return lastTcpTableSize_; }
+
+private:
+    class TickSnapshot;
+
+    const TcpTable& ReadTcp(const char* failedStep, int line);
+    const UdpTable& ReadUdp(const char* failedStep, int line);
+    void AddTcpRow(const TcpEntry& entry);
+    void AddUdpRow(const UdpEntry& entry);
+
+    Platform& platform_;
+    View& view_;
+    SettingsRecord& settings_;
+    HostCache& cache_;
+
+    ConnectionList rows_;
+    bool paused_ = false;
+    bool creating_ = false;
+    uint32_t tickCount_ = 0;
+    uint32_t lastTcpTableSize_ = 0;
+    SettingsLoadOutcome outcome_ = SettingsLoadOutcome::NotLoaded;
+
+    // While a tick runs, each table is read from the kernel at most once and shared by the
+    // probe, the rebuild and the counts; outside a tick every read is fresh.
+    bool holdTables_ = false;
+    std::optional<TcpTable> tcp_;
+    std::optional<UdpTable> udp_;
+};
+
+}  // namespace tarvex

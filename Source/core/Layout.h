@@ -1,0 +1,34 @@
+#pragma once
+// Geometry rules of the main window, the status bar and dialog placement.
+
+#include <array>
+
+#include "core/SettingsRecord.h"
+
+namespace tarvex {
+
+struct Rect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+inline constexpr int kToolbarHeight = 27;
+inline constexpr int kStatusBarHeight = 20;
+inline constexpr int kMinColumn0Width = 20;
+
+// Right edges of the four status parts for a client width w; the last is -1 (to the end).
+std::array<int, 4> StatusPartEdges(int clientWidth);
+
+// Where the list goes in a client area of W x H.
+Rect ListViewRect(int clientWidth, int clientHeight, bool toolbarShown);
+
+// Column 0 takes what the recorded widths of columns 1 to 3 leave of the list's client width;
+// never below a small positive minimum.
+int Column0Width(int listClientWidth, const SettingsRecord& settings);
+
+// Centre `dialog` over `reference`, kept inside `workArea`; halves round toward minus infinity.
+Rect CenterDialogRect(const Rect& dialog, const Rect& reference, const Rect& workArea);
+
+}  // namespace tarvex

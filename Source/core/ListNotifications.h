@@ -1,0 +1,24 @@
+#pragma once
+// What the list's selection changes and clicks show.
+
+#include <string_view>
+
+#include "core/ConnectionRows.h"
+#include "core/View.h"
+
+namespace tarvex {
+
+// Item changed: the hint for the changed row's column-0 text, "1 entry selected" and the
+// row buttons for one selected row, "Ready" and disabled buttons otherwise.
+void OnListItemChanged(View& view, std::string_view column0Text, int selectedCount);
+
+// Double click on a row: false (with the failure message) when its column-0 text has no
+// host part; true with `host` set otherwise. Rows whose text begins with "*" give false
+// without a message.
+bool HostOfDoubleClickedRow(View& view, std::string_view column0Text, std::string& host);
+
+// Row context menu: whether a command is offered for the clicked row's record (nullptr: no
+// record). "Отключить Все Фильтры" is always offered.
+bool ContextCommandOffered(int command, const ConnectionRecord* record);
+
+}  // namespace tarvex

@@ -1,0 +1,40 @@
+#pragma once
+// Status-bar messages, warnings and the fatal stop.
+
+#include <string>
+
+#include "core/View.h"
+
+namespace tarvex {
+
+class Platform;
+
+inline constexpr std::size_t kStatusTextMax = 511;
+
+// Formats like printf and shows the text in a status field; cut at 511 bytes on a
+// character boundary. Any thread.
+void ShowStatus(View& view, int field, int icon, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// Stops the refresh timer, shows the warning box, starts the timer again with `intervalMs`.
+// A timer that cannot be started again is fatal ("Timers()").
+void ShowWarning(View& view, Platform& platform, uint32_t intervalMs, const std::string& text);
+
+// The stop box naming the failed step, the system text for `error`, the file title and
+// the line; ends the process. `file` may be a path (__FILE__): only its title is shown.
+[[noreturn]] void FatalError(View& view, Platform& platform, const char* what, int line,
+                             const char* file, int error);
+
+// "Ошибка %s" and "Процес %s\nФайл: %s\nЛиния %d", cut at 127 and 255 bytes.
+std::string FatalCaption(const char* what);
+std::string FatalBody(const std::string& systemText, const char* file, int line);
+// Title of a source file: no directory, no extension.
+std::string FileTitle(const char* path);
+
+// The system text of an error, or "---Ошибка ???" when there is none.
+std::string LastErrorText(Platform& platform, int error);
+
+// Cuts UTF-8 text to at most `maxBytes` bytes without splitting a character.
+void CutUtf8(std::string& text, std::size_t maxBytes);
+
+}  // namespace tarvex

@@ -1,0 +1,74 @@
+#pragma once
+// What the machine gives: the stand-in for the services the program asks of its system.
+// Speaks the program's own language: TCP states 1-12, addresses and ports in network byte order.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tarvex {
+
+struct TcpEntry {
+    uint32_t state;       // 1..12
+    uint32_t localAddr;   // network byte order; 0 = any
+    uint32_t localPort;   // network byte order in the low 16 bits
+    uint32_t remoteAddr;  // network byte order; 0 for a listener
+    uint32_t remotePort;  // as localPort
+};
+
+struct UdpEntry {
+    uint32_t localAddr;
+    uint32_t localPort;
+};
+
+enum class TableStatus {
+    Ok,       // entries hold the table, sorted
+    NoTable,  // the system gave no table: treated as empty, no message
+    Failed,   // the table could not be read at all; `error` holds errno
+};
+
+template <class Entry>
+struct Table {
+    TableStatus status = TableStatus::NoTable;
+    std::vector<Entry> entries;
+    int error = 0;
+
+    // The byte size the table would have as a count followed by 20-byte (TCP) or
+    // 8-byte (UDP) entries; only its change from one read to the next matters.
+    uint32_t SizeValue() const {
+        if (status != TableStatus::Ok) return 0;
+        return static_cast<uint32_t>(4 + sizeof(Entry) * entries.size());
+    }
+};
+
+using TcpTable = Table<TcpEntry>;
+using UdpTable = Table<UdpEntry>;
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Connection tables, sorted by local address, local port, remote address, remote port
+    // (addresses and ports compared as numbers in host order).
+    virtual TcpTable ReadTcpTable() = 0;
+    virtual UdpTable ReadUdpTable() = 0;
+
+    // The per-user store of the settings record (key Software\Quillon\Tarvex, value "нАСТРОЙК").
+    // nullopt: no stored value, or the store cannot be reached.
+    virtual std::optional<std::size_t> SettingsValueSize() = 0;
+    // Reads at most out.size() bytes; false when the read fails.
+    virtual bool ReadSettingsValue(std::span<std::byte> out) = 0;
+    // Replaces the stored value atomically; false when it cannot be written.
+    virtual bool WriteSettingsValue(std::span<const std::byte> data) = 0;
+
+    // One line describing the running system, never empty.
+    virtual std::string SystemDescription() = 0;
+
+    // The system's text for an error code (errno), empty when it has none.
+    virtual std::string ErrorText(int error) = 0;
+};
+
+}  // namespace tarvex
