@@ -1,0 +1,54 @@
+#include "FakePlatform.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace tarvex::test {
+
+uint32_t Addr(const char* dotted) { return inet_addr(dotted); }
+uint32_t Port(uint16_t number) { return htons(number); }
+
+TcpEntry Tcp(uint32_t state, const char* local, uint16_t localPort, const char* remote,
+             uint16_t remotePort) {
+    return {state, Addr(local), Port(localPort), Addr(remote), Port(remotePort)};
+}
+
+UdpEntry Udp(const char* local, uint16_t port) { return {Addr(local), Port(port)}; }
+
+TcpTable FakePlatform::ReadTcpTable() {
+    ++tcpReads;
+    return tcp;
+}
+
+UdpTable FakePlatform::ReadUdpTable() {
+    ++udpReads;
+    return udp;
+}
+
+std::optional<std::size_t> FakePlatform::SettingsValueSize() {
+    if (!storedSettings) return std::nullopt;
+    return storedSettings->size();
+}
+
+bool FakePlatform::ReadSettingsValue(std::span<std::byte> out) {
+    if (!storedSettings || failSettingsRead) return false;
+    std::size_t n = std::min(out.size(), storedSettings->size());
+    std::memcpy(out.data(), storedSettings->data(), n);
+    return true;
+}
+
+bool FakePlatform::WriteSettingsValue(std::span<const std::byte> data) {
+    ++settingsWrites;
+    if (failSettingsWrite) return false;
+    storedSettings = std::vector<std::byte>(data.begin(), data.end());
+    return true;
+}
+
+std::string FakePlatform::ErrorText(int error) {
+    if (error == 0) return {};
+    return std::strerror(error);
+}
+
+}  // namespace tarvex::test

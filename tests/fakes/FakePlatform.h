@@ -1,0 +1,44 @@
+#pragma once
+// A platform whose tables and settings store a test scripts.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace tarvex::test {
+
+// Builds entries from readable values: dotted addresses, port numbers.
+uint32_t Addr(const char* dotted);
+uint32_t Port(uint16_t number);
+TcpEntry Tcp(uint32_t state, const char* local, uint16_t localPort, const char* remote,
+             uint16_t remotePort);
+UdpEntry Udp(const char* local, uint16_t port);
+
+class FakePlatform : public Platform {
+public:
+    TcpTable ReadTcpTable() override;
+    UdpTable ReadUdpTable() override;
+    std::optional<std::size_t> SettingsValueSize() override;
+    bool ReadSettingsValue(std::span<std::byte> out) override;
+    bool WriteSettingsValue(std::span<const std::byte> data) override;
+    std::string SystemDescription() override { return systemDescription; }
+    std::string ErrorText(int error) override;
+
+    // Scripted state.
+    TcpTable tcp{TableStatus::Ok, {}, 0};
+    UdpTable udp{TableStatus::Ok, {}, 0};
+    std::optional<std::vector<std::byte>> storedSettings;  // nullopt: no stored value
+    bool failSettingsRead = false;
+    bool failSettingsWrite = false;
+    std::string systemDescription = "Debian GNU/Linux 12 (bookworm), Linux 6.1.0";
+
+    // What was asked.
+    int tcpReads = 0;
+    int udpReads = 0;
+    int settingsWrites = 0;
+};
+
+}  // namespace tarvex::test

@@ -1,0 +1,74 @@
+#pragma once
+// A view that records what core showed.
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/View.h"
+
+namespace tarvex::test {
+
+// Thrown by ShowFatalBox so a test can see the stop instead of the process ending.
+struct FatalStop : std::runtime_error {
+    FatalStop(std::string c, std::string b)
+        : std::runtime_error(c), caption(std::move(c)), body(std::move(b)) {}
+    std::string caption;
+    std::string body;
+};
+
+class FakeView : public View {
+public:
+    void ShowRows(const ConnectionList& r) override {
+        rows = r;
+        ++rowsShown;
+        selected.clear();
+    }
+    int SelectedIndex() const override { return selected.empty() ? -1 : selected.front(); }
+    int SelectedCount() const override { return static_cast<int>(selected.size()); }
+    void ScrollToTop() override { ++scrolledToTop; }
+    void SetStatus(int field, int icon, const std::string& text) override {
+        status[field] = text;
+        if (field == 1) statusIcon = icon;
+        statusLog.push_back(text);
+    }
+    void SetTrayTip(const std::string& text) override { trayTip = text; }
+    void ShowWarningBox(const std::string& text) override {
+        warnings.push_back(text);
+        timerRunningDuringWarning.push_back(timerRunning);
+    }
+    [[noreturn]] void ShowFatalBox(const std::string& caption, const std::string& body) override {
+        throw FatalStop(caption, body);
+    }
+    bool StartRefreshTimer(uint32_t intervalMs) override {
+        if (refuseTimer) return false;
+        timerRunning = true;
+        timerInterval = intervalMs;
+        ++timerStarts;
+        return true;
+    }
+    void StopRefreshTimer() override { timerRunning = false; }
+    void SetCommandEnabled(int command, bool e) override { enabled[command] = e; }
+    void SetCommandChecked(int command, bool c) override { checked[command] = c; }
+
+    // What was shown.
+    ConnectionList rows;
+    int rowsShown = 0;
+    std::vector<int> selected;  // row indexes in the selected state, ascending
+    int scrolledToTop = 0;
+    std::map<int, std::string> status;
+    int statusIcon = -1;
+    std::vector<std::string> statusLog;
+    std::string trayTip;
+    std::vector<std::string> warnings;
+    std::vector<bool> timerRunningDuringWarning;
+    bool refuseTimer = false;
+    bool timerRunning = false;
+    uint32_t timerInterval = 0;
+    int timerStarts = 0;
+    std::map<int, bool> enabled;
+    std::map<int, bool> checked;
+};
+
+}  // namespace tarvex::test
