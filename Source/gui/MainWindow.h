@@ -1,0 +1,70 @@
+#pragma once
+// The main window: list, toolbar, status bar, menus and tray icon. Shows what core decides
+// and forwards the user's commands.
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+#include "core/ConnectionMonitor.h"
+#include "core/HostCache.h"
+#include "core/Settings.h"
+#include "core/View.h"
+
+namespace tarvex {
+
+class Platform;
+
+class MainWindow : public QMainWindow, public View {
+    Q_OBJECT
+
+public:
+    MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoadOutcome outcome,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The construction steps, first refresh included; call once before showing.
+    void Construct();
+
+    // The one dispatcher of numbered commands.
+    void OnCommand(int command);
+
+    // A second copy asked for the window: shown again when it sits minimised in the tray.
+    void ShowFromSecondCopy();
+
+    // Column widths and the restored rectangle, for saving.
+    WindowState CaptureWindowState() const;
+
+    // The orderly end ("Выход"): tray icon removed, timer stopped, settings saved once,
+    // then the event loop quits with 0. Safe to call more than once.
+    void Exit();
+
+    ConnectionMonitor& Monitor() { return *monitor_; }
+
+    // Tests replace the modal boxes so nothing blocks.
+    std::function<void(const QString&)> warningPresenter;
+
+    // View
+    void ShowRows(const ConnectionList& rows) override;
+    int SelectedIndex() const override;
+    int SelectedCount() const override;
+    void ScrollToTop() override;
+    void SetStatus(int field, int icon, const std::string& text) override;
+    void SetTrayTip(const std::string& text) override;
+    void ShowWarningBox(const std::string& text) override;
+    [[noreturn]] void ShowFatalBox(const std::string& caption, const std::string& body) override;
+    bool StartRefreshTimer(uint32_t intervalMs) override;
+    void StopRefreshTimer() override;
+    void SetCommandEnabled(int command, bool enabled) override;
+    void SetCommandChecked(int command, bool checked) override;
+
+    // (private members: added by the window's implementation)
+private:
+    Platform& platform_;
+    SettingsRecord& settings_;
+    SettingsLoadOutcome outcome_;
+    HostCache cache_;
+    std::unique_ptr<ConnectionMonitor> monitor_;
+};
+
+}  // namespace tarvex
