@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds Tarvex with its tests (warnings as errors) and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/deps.sh
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEX_WERROR=ON >/dev/null
+cmake --build build-test -j "$(nproc)"
+cd build-test
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300 -j 2
