@@ -1,0 +1,53 @@
+#include "core/ConnectionRows.h"
+
+#include <array>
+#include <bit>
+#include <charconv>
+
+namespace tarvex {
+
+namespace {
+
+// Index = the table's state number. The platform numbers the closing state 9 and the
+// last-ack state 10, so the texts follow that order.
+constexpr std::array<std::string_view, 13> kStateNames = {
+    "",           "Closed",     "Listening", "Syn sent", "Syn rcvd",  "Established", "Fin wait 1",
+    "Fin wait 2", "Close wait", "Закрыть",   "Last ack", "Time wait", "Delete TCB",
+};
+
+}  // namespace
+
+std::string_view ProtocolText(int protocol) { return protocol == kProtocolTcp ? "TCP" : "UDP"; }
+
+std::string_view StateName(uint32_t state) {
+    if (state < 1 || state >= kStateNames.size()) return {};
+    return kStateNames[state];
+}
+
+bool CutAtColon(std::string& text) {
+    const auto colon = text.find(':');
+    if (colon == std::string::npos) return false;
+    text.resize(colon);
+    return true;
+}
+
+std::string AddressText(uint32_t address) {
+    // Network byte order: the first octet is the first byte in memory.
+    const auto octets = std::bit_cast<std::array<unsigned char, 4>>(address);
+    char buffer[16];
+    char* out = buffer;
+    char* const end = buffer + sizeof buffer;
+    for (std::size_t i = 0; i < octets.size(); ++i) {
+        if (i > 0) *out++ = '.';
+        out = std::to_chars(out, end, octets[i]).ptr;
+    }
+    return std::string(buffer, out);
+}
+
+uint16_t PortNumber(uint32_t tablePort) {
+    const auto bytes =
+        std::bit_cast<std::array<unsigned char, 2>>(static_cast<uint16_t>(tablePort));
+    return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
+}
+
+}  // namespace tarvex

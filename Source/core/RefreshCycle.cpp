@@ -1,0 +1,147 @@
+// The refresh cycle: change probe on every tick, rebuild on change, counts and pause.
+#include <algorithm>
+#include <cstdio>
+
+#include "core/Commands.h"
+#include "core/ConnectionMonitor.h"
+#include "core/Status.h"
+#include "core/Texts.h"
+#include "core/View.h"
+
+namespace tarvex {
+
+// Holds the tables a tick reads, so the probe, a rebuild and the counts share one
+// snapshot; the copies are released when the tick ends, however it ends.
+class ConnectionMonitor::TickSnapshot {
+  public:
+    explicit TickSnapshot(ConnectionMonitor& monitor) : monitor_(monitor) {
+        monitor_.holdTables_ = true;
+    }
+    ~TickSnapshot() {
+        monitor_.holdTables_ = false;
+        monitor_.tcp_.reset();
+        monitor_.udp_.reset();
+    }
+    TickSnapshot(const TickSnapshot&) = delete;
+    TickSnapshot& operator=(const TickSnapshot&) = delete;
+
+  private:
+    ConnectionMonitor& monitor_;
+};
+
+namespace {
+
+void ShowSettingsLoadMessage(View& view, Platform& platform, SettingsLoadOutcome outcome) {
+    switch (outcome) {
+        case SettingsLoadOutcome::SizeMismatch:
+            ShowStatus(view, 1, StatusIconInfo, "%s",
+                       "Старая конфигур-я; Новые значения ПоУмолчан.");
+            break;
+        case SettingsLoadOutcome::ReadFailed:
+            ShowStatus(view, 1, StatusIconInfo, "%s",
+                       "Дефектная конфигур-я; Значения ПоУмолчанию.");
+            break;
+        case SettingsLoadOutcome::Loaded:
+            ShowStatus(view, 1, StatusIconInfo, "%s (%s)", kProductVersionText,
+                       platform.SystemDescription().c_str());
+            break;
+        case SettingsLoadOutcome::NotFound:
+            ShowStatus(view, 1, StatusIconInfo, "%s",
+                       "Первым Tarvex сеанс ; Значения ПоУМОЛЧАНИЮ.");
+            break;
+        case SettingsLoadOutcome::NotLoaded:
+            break;
+    }
+}
+
+// The first set flag decides; none set leaves field 3 alone.
+const char* ViewModeText(const SettingsRecord& s) {
+    if (s.viewListening != 0) return "Листание.";
+    if (s.viewAll != 0) return "Все.......";
+    if (s.viewEstablished != 0) return "Установлено";
+    if (s.viewTransient != 0) return "Ждать..";
+    return nullptr;
+}
+
+constexpr std::size_t kTrayTipMax = 63;
+
+}  // namespace
+
+void ConnectionMonitor::RefreshTick() {
+    TickSnapshot snapshot(*this);
+    const uint32_t probe = ProbeTcpTableSize();
+    ++tickCount_;
+
+    if (creating_) {
+        view_.SetStatus(1, StatusIconError, "");
+        ShowSettingsLoadMessage(view_, platform_, outcome_);
+    }
+    // A paused tick only probes; the last unpaused value stays for the resume.
+    if (paused_) return;
+
+    if (probe != lastTcpTableSize_ && settings_.autoRefresh == 1) {
+        const bool selected = view_.SelectedCount() > 0;
+        if (!selected || settings_.autoPauseOnSelect == 0) RebuildConnectionList();
+    }
+    if (creating_) view_.ScrollToTop();
+    lastTcpTableSize_ = probe;
+    UpdateTrayAndStatus();
+}
+
+void ConnectionMonitor::UpdateTrayAndStatus() {
+    char tip[kTrayTipMax + 1];
+    std::snprintf(tip, sizeof tip, "Tarvex (%d подключений)", static_cast<int>(CountConnections()));
+    std::string tipText = tip;
+    CutUtf8(tipText, kTrayTipMax);
+    view_.SetTrayTip(tipText);
+
+    if (const char* mode = ViewModeText(settings_)) ShowStatus(view_, 3, 0, "%s", mode);
+    if (settings_.autoRefresh == 1) ShowConnectionCount();
+}
+
+void ConnectionMonitor::ShowConnectionCount() {
+    // One selected row: field 2 keeps "1 entry selected".
+    if (view_.SelectedCount() == 1) return;
+    const uint32_t total = CountConnections();
+    if (total == 0) {
+        ShowStatus(view_, 2, 0, "%s", "НетПодключений");
+        return;
+    }
+    const auto listed = std::min<std::size_t>(rows_.size(), total);
+    ShowStatus(view_, 2, 0, "%d/%d соединения ", static_cast<int>(listed), static_cast<int>(total));
+}
+
+void ConnectionMonitor::OnRefreshCommand() {
+    RebuildConnectionList();
+    ShowConnectionCount();
+}
+
+void ConnectionMonitor::OnPauseCommand() {
+    if (paused_) return;
+    paused_ = true;
+    view_.SetCommandEnabled(cmd::Pause, false);
+    view_.SetCommandEnabled(cmd::Resume, true);
+    ShowStatus(view_, 1, StatusIconInfo, "%s", "АвтоМодификация ОТКЛ   ");
+}
+
+void ConnectionMonitor::OnResumeCommand() {
+    if (!paused_) return;
+    paused_ = false;
+    view_.SetCommandEnabled(cmd::Pause, true);
+    view_.SetCommandEnabled(cmd::Resume, false);
+    ShowStatus(view_, 1, StatusIconInfo, "%s", "АвтоМодификация ВКЛ...");
+}
+
+void ConnectionMonitor::BeginConstruction(SettingsLoadOutcome outcome) {
+    creating_ = true;
+    outcome_ = outcome;
+}
+
+void ConnectionMonitor::EndConstruction() { creating_ = false; }
+
+void ConnectionMonitor::ResetRunCounters() {
+    tickCount_ = 0;
+    paused_ = false;
+}
+
+}  // namespace tarvex

@@ -1,0 +1,119 @@
+// Table sampling, the change probe, counting and the refresh timer.
+#include <cstddef>
+
+#include "core/ConnectionMonitor.h"
+#include "core/Status.h"
+#include "core/View.h"
+
+namespace tarvex {
+
+namespace {
+
+// The fatal report names the step that failed; these are this file's steps.
+constexpr int kRebuildUdpLine = 169;
+constexpr int kRebuildTcpLine = 178;
+constexpr int kTimersLine = 416;
+constexpr int kProbeTcpLine = 514;
+constexpr int kCountUdpLine = 535;
+constexpr int kCountTcpLine = 544;
+// The construction's timer step is reported as the construction's.
+constexpr int kInitTimersLine = 235;
+constexpr const char* kInitFile = "Init";
+
+// Outside a tick a table copy lives only as long as the operation that read it.
+template <class Table>
+void ReleaseUnlessHeld(bool held, std::optional<Table>& table) {
+    if (!held) table.reset();
+}
+
+}  // namespace
+
+ConnectionMonitor::ConnectionMonitor(Platform& platform, View& view, SettingsRecord& settings,
+                                     HostCache& cache)
+    : platform_(platform), view_(view), settings_(settings), cache_(cache) {}
+
+const TcpTable& ConnectionMonitor::ReadTcp(const char* failedStep, int line) {
+    if (!holdTables_ || !tcp_) {
+        tcp_ = platform_.ReadTcpTable();
+        if (tcp_->status == TableStatus::Failed) {
+            FatalError(view_, platform_, failedStep, line, __FILE__, tcp_->error);
+        }
+    }
+    return *tcp_;
+}
+
+const UdpTable& ConnectionMonitor::ReadUdp(const char* failedStep, int line) {
+    if (!holdTables_ || !udp_) {
+        udp_ = platform_.ReadUdpTable();
+        if (udp_->status == TableStatus::Failed) {
+            FatalError(view_, platform_, failedStep, line, __FILE__, udp_->error);
+        }
+    }
+    return *udp_;
+}
+
+uint32_t ConnectionMonitor::ProbeTcpTableSize() {
+    const uint32_t size = ReadTcp("CC->GetTcpTable()", kProbeTcpLine).SizeValue();
+    ReleaseUnlessHeld(holdTables_, tcp_);
+    return size;
+}
+
+uint32_t ConnectionMonitor::CountConnections() {
+    std::size_t count = 0;
+    if (settings_.showUdp == 1) count += ReadUdp("CC->GetUdpTable()", kCountUdpLine).entries.size();
+    count += ReadTcp("CC->GetTcpTable()", kCountTcpLine).entries.size();
+    ReleaseUnlessHeld(holdTables_, udp_);
+    ReleaseUnlessHeld(holdTables_, tcp_);
+    return static_cast<uint32_t>(count);
+}
+
+void ConnectionMonitor::RebuildConnectionList() {
+    // Both tables are taken before the rows are touched: a failed read ends the program
+    // while the view still shows a consistent list.
+    const UdpTable* udp = nullptr;
+    if (settings_.showUdp == 1) udp = &ReadUdp("GetUdpTable()", kRebuildUdpLine);
+    const TcpTable& tcp = ReadTcp("GetTcpTable()", kRebuildTcpLine);
+
+    FreeConnectionRecords();
+    rows_.reserve((udp ? udp->entries.size() : 0) + tcp.entries.size());
+    if (udp) {
+        for (const UdpEntry& entry : udp->entries) AddUdpRow(entry);
+    }
+    for (const TcpEntry& entry : tcp.entries) AddTcpRow(entry);
+    view_.ShowRows(rows_);
+
+    ReleaseUnlessHeld(holdTables_, udp_);
+    ReleaseUnlessHeld(holdTables_, tcp_);
+    UpdateTrayAndStatus();
+}
+
+int ConnectionMonitor::GetSelectedIndex() const {
+    if (rows_.empty()) return -1;
+    return view_.SelectedIndex();
+}
+
+const ConnectionRecord* ConnectionMonitor::GetRowRecord(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= rows_.size()) return nullptr;
+    const auto& record = rows_[static_cast<std::size_t>(index)].record;
+    return record ? &*record : nullptr;
+}
+
+void ConnectionMonitor::FreeConnectionRecords() { rows_.clear(); }
+
+void ConnectionMonitor::InitTimers() {
+    if (!view_.StartRefreshTimer(settings_.refreshInterval)) {
+        FatalError(view_, platform_, "Init_Timers()", kInitTimersLine, kInitFile, 0);
+    }
+}
+
+void ConnectionMonitor::Timers(int code) {
+    if (code != 1) {
+        view_.StopRefreshTimer();
+        return;
+    }
+    if (!view_.StartRefreshTimer(settings_.refreshInterval)) {
+        FatalError(view_, platform_, "Timers()", kTimersLine, __FILE__, 0);
+    }
+}
+
+}  // namespace tarvex
