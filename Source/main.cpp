@@ -1,0 +1,3 @@
+#include "gui/Tarvex.h"
+
+int main(int argc, char** argv) { return tarvex::RunTarvex(argc, argv); }
