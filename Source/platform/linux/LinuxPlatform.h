@@ -2,9 +2,11 @@
 // The platform on Linux: sock_diag netlink (with /proc/net as fallback), a file store under
 // the user's configuration folder, os-release and uname.
 
+#include <cstddef>
 #include <string>
 
 #include "platform/Platform.h"
+#include "platform/linux/SockDiagReader.h"
 
 namespace tarvex {
 
@@ -15,7 +17,7 @@ struct LinuxPlatformOptions {
 };
 
 class LinuxPlatform : public Platform {
-public:
+  public:
     explicit LinuxPlatform(LinuxPlatformOptions options = {});
 
     TcpTable ReadTcpTable() override;
@@ -29,8 +31,13 @@ public:
     // The file that stands in for the registry value.
     std::string SettingsFilePath() const;
 
-private:
+  private:
     LinuxPlatformOptions options_;
+    // Kept between reads: the netlink socket, its receive buffer and the last table sizes
+    // (to reserve the next table at once).
+    SockDiagReader diag_;
+    std::size_t lastTcpCount_ = 0;
+    std::size_t lastUdpCount_ = 0;
 };
 
 }  // namespace tarvex

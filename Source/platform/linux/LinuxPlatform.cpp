@@ -1,0 +1,117 @@
+// The platform on Linux.
+#include "platform/linux/LinuxPlatform.h"
+
+#include <sys/utsname.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/linux/FileText.h"
+#include "platform/linux/OsRelease.h"
+#include "platform/linux/ProcNetParser.h"
+#include "platform/linux/SettingsStore.h"
+#include "platform/linux/TableOrder.h"
+
+namespace tarvex {
+namespace {
+
+// Room for a few more sockets than last time, so a growing table rarely reallocates.
+std::size_t ReserveFor(std::size_t lastCount) { return lastCount + lastCount / 8 + 64; }
+
+// The /proc/net text of a protocol and its IPv6 twin. The IPv4 file decides whether there is
+// a table at all; the IPv6 file is missing on a kernel without IPv6.
+template <class Entry, class Parse>
+Table<Entry> ReadProcNet(const std::string& procRoot, const char* name, Parse parse,
+                         std::vector<Entry> entries) {
+    Table<Entry> table;
+    std::string text;
+    const std::string base = procRoot + "/net/" + name;
+    if (const int error = ReadFileText(base, text)) {
+        table.status =
+            (error == ENOENT || error == ENOTDIR) ? TableStatus::NoTable : TableStatus::Failed;
+        table.error = table.status == TableStatus::Failed ? error : 0;
+        return table;
+    }
+    entries.clear();
+    parse(text, entries);
+    if (ReadFileText(base + "6", text) == 0) parse(text, entries);
+    table.entries = std::move(entries);
+    table.status = TableStatus::Ok;
+    return table;
+}
+
+template <class Entry>
+Table<Entry> Sorted(Table<Entry> table, std::size_t& lastCount) {
+    if (table.status == TableStatus::Ok) {
+        SortTable(table.entries);
+        lastCount = table.entries.size();
+    }
+    return table;
+}
+
+// strerror_r comes in two shapes; glibc with _GNU_SOURCE gives the one returning a pointer.
+[[maybe_unused]] std::string StrerrorResult(int result, const char* buffer) {
+    return result == 0 ? std::string(buffer) : std::string();
+}
+[[maybe_unused]] std::string StrerrorResult(const char* result, const char*) {
+    return result ? std::string(result) : std::string();
+}
+
+std::string KernelRelease() {
+    utsname names{};
+    if (::uname(&names) != 0) return {};
+    return names.release;
+}
+
+}  // namespace
+
+LinuxPlatform::LinuxPlatform(LinuxPlatformOptions options) : options_(std::move(options)) {}
+
+TcpTable LinuxPlatform::ReadTcpTable() {
+    std::vector<TcpEntry> entries;
+    entries.reserve(ReserveFor(lastTcpCount_));
+    if (options_.useNetlink && diag_.ReadTcp(entries) == 0) {
+        return Sorted(TcpTable{TableStatus::Ok, std::move(entries), 0}, lastTcpCount_);
+    }
+    return Sorted(ReadProcNet(options_.procRoot, "tcp", ParseProcNetTcp, std::move(entries)),
+                  lastTcpCount_);
+}
+
+UdpTable LinuxPlatform::ReadUdpTable() {
+    std::vector<UdpEntry> entries;
+    entries.reserve(ReserveFor(lastUdpCount_));
+    if (options_.useNetlink && diag_.ReadUdp(entries) == 0) {
+        return Sorted(UdpTable{TableStatus::Ok, std::move(entries), 0}, lastUdpCount_);
+    }
+    return Sorted(ReadProcNet(options_.procRoot, "udp", ParseProcNetUdp, std::move(entries)),
+                  lastUdpCount_);
+}
+
+std::string LinuxPlatform::SettingsFilePath() const { return SettingsFileIn(options_.configHome); }
+
+std::optional<std::size_t> LinuxPlatform::SettingsValueSize() {
+    return StoredValueSize(SettingsFilePath());
+}
+
+bool LinuxPlatform::ReadSettingsValue(std::span<std::byte> out) {
+    return ReadStoredValue(SettingsFilePath(), out);
+}
+
+bool LinuxPlatform::WriteSettingsValue(std::span<const std::byte> data) {
+    return WriteStoredValue(SettingsFilePath(), data);
+}
+
+std::string LinuxPlatform::SystemDescription() {
+    std::string text;
+    if (ReadFileText("/etc/os-release", text) != 0) ReadFileText("/usr/lib/os-release", text);
+    return DescribeLinux(ParseOsRelease(text), KernelRelease());
+}
+
+std::string LinuxPlatform::ErrorText(int error) {
+    if (error == 0) return {};
+    char buffer[256] = {};
+    return StrerrorResult(::strerror_r(error, buffer, sizeof(buffer)), buffer);
+}
+
+}  // namespace tarvex

@@ -1,0 +1,122 @@
+// Parse NETLINK_SOCK_DIAG dump replies (SOCK_DIAG_BY_FAMILY with inet_diag_msg)
+#include "platform/linux/SockDiagParser.h"
+
+#include <errno.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/linux/TcpStates.h"
+
+namespace tarvex {
+namespace {
+
+constexpr uint32_t kMappedWord =
+    std::bit_cast<uint32_t>(std::array<uint8_t, 4>{0x00, 0x00, 0xff, 0xff});
+
+// A datagram may start anywhere in memory; headers are copied out, never cast in place.
+template <class T>
+T Load(std::span<const std::byte> bytes) {
+    T value;
+    std::memcpy(&value, bytes.data(), sizeof(T));
+    return value;
+}
+
+struct Socket {
+    unsigned linuxState;
+    uint32_t localAddr;
+    uint32_t localPort;
+    uint32_t remoteAddr;
+    uint32_t remotePort;
+};
+
+// An IPv6 socket belongs in the table when its local address is IPv4-mapped and its remote
+// address is mapped too or unspecified (a listener).
+bool MappedV4(const uint32_t (&words)[4], bool allowAny, uint32_t& v4) {
+    if (words[0] != 0 || words[1] != 0) return false;
+    if (words[2] == kMappedWord || (allowAny && words[2] == 0 && words[3] == 0)) {
+        v4 = words[3];
+        return true;
+    }
+    return false;
+}
+
+bool ToSocket(const inet_diag_msg& msg, Socket& out) {
+    out.linuxState = msg.idiag_state;
+    out.localPort = msg.id.idiag_sport;  // already network order
+    out.remotePort = msg.id.idiag_dport;
+    if (msg.idiag_family == AF_INET) {
+        out.localAddr = msg.id.idiag_src[0];
+        out.remoteAddr = msg.id.idiag_dst[0];
+        return true;
+    }
+    if (msg.idiag_family == AF_INET6) {
+        return MappedV4(msg.id.idiag_src, false, out.localAddr) &&
+               MappedV4(msg.id.idiag_dst, true, out.remoteAddr);
+    }
+    return false;
+}
+
+SockDiagBatch Broken() { return {SockDiagBatch::Status::Error, EBADMSG, false}; }
+
+// Walks the messages of one datagram and hands each socket to `fn`.
+template <class Fn>
+SockDiagBatch Walk(std::span<const std::byte> buffer, Fn&& fn) {
+    SockDiagBatch batch;
+    while (!buffer.empty()) {
+        if (buffer.size() < sizeof(nlmsghdr)) return Broken();
+        const auto header = Load<nlmsghdr>(buffer);
+        if (header.nlmsg_len < sizeof(nlmsghdr) || header.nlmsg_len > buffer.size()) {
+            return Broken();
+        }
+        const auto payload = buffer.subspan(NLMSG_HDRLEN, header.nlmsg_len - NLMSG_HDRLEN);
+        if (header.nlmsg_flags & NLM_F_DUMP_INTR) batch.interrupted = true;
+
+        if (header.nlmsg_type == NLMSG_DONE) {
+            // A dump that failed midway says so in the int that DONE carries.
+            if (payload.size() >= sizeof(int) && Load<int>(payload) < 0) {
+                return {SockDiagBatch::Status::Error, -Load<int>(payload), batch.interrupted};
+            }
+            batch.status = SockDiagBatch::Status::Done;
+            return batch;
+        }
+        if (header.nlmsg_type == NLMSG_ERROR) {
+            if (payload.size() < sizeof(int)) return Broken();
+            const int error = Load<int>(payload);
+            if (error != 0) {
+                return {SockDiagBatch::Status::Error, error < 0 ? -error : error,
+                        batch.interrupted};
+            }
+        } else if (header.nlmsg_type == SOCK_DIAG_BY_FAMILY) {
+            if (payload.size() < sizeof(inet_diag_msg)) return Broken();
+            Socket socket;
+            if (ToSocket(Load<inet_diag_msg>(payload), socket)) fn(socket);
+        }
+        // Messages are padded to 4 bytes; the last one may end the buffer unpadded.
+        const std::size_t step = NLMSG_ALIGN(header.nlmsg_len);
+        buffer = buffer.subspan(step < buffer.size() ? step : buffer.size());
+    }
+    return batch;
+}
+
+}  // namespace
+
+SockDiagBatch ParseTcpDiag(std::span<const std::byte> buffer, std::vector<TcpEntry>& out) {
+    return Walk(buffer, [&out](const Socket& s) {
+        const uint32_t state = TableStateOfLinux(s.linuxState);
+        if (state == 0) return;
+        out.push_back({state, s.localAddr, s.localPort, s.remoteAddr, s.remotePort});
+    });
+}
+
+SockDiagBatch ParseUdpDiag(std::span<const std::byte> buffer, std::vector<UdpEntry>& out) {
+    return Walk(buffer, [&out](const Socket& s) { out.push_back({s.localAddr, s.localPort}); });
+}
+
+}  // namespace tarvex

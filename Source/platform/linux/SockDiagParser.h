@@ -1,0 +1,28 @@
+#pragma once
+// Parse NETLINK_SOCK_DIAG dump replies (SOCK_DIAG_BY_FAMILY with inet_diag_msg)
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace tarvex {
+
+struct SockDiagBatch {
+    enum class Status {
+        More,   // the dump goes on in the next datagram
+        Done,   // NLMSG_DONE seen
+        Error,  // the kernel answered an error, or the buffer breaks the framing; see `error`
+    };
+    Status status = Status::More;
+    int error = 0;             // errno
+    bool interrupted = false;  // NLM_F_DUMP_INTR: the tables changed during the dump
+};
+
+// Append the sockets of one received datagram to `out`. IPv6 sockets are kept only when
+// they carry IPv4-mapped addresses, shown as IPv4. Every length is checked before reading.
+SockDiagBatch ParseTcpDiag(std::span<const std::byte> buffer, std::vector<TcpEntry>& out);
+SockDiagBatch ParseUdpDiag(std::span<const std::byte> buffer, std::vector<UdpEntry>& out);
+
+}  // namespace tarvex

@@ -1,0 +1,120 @@
+// Read the kernel's TCP and UDP socket tables over NETLINK_SOCK_DIAG
+#include "platform/linux/SockDiagReader.h"
+
+#include <errno.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstring>
+#include <span>
+
+#include "platform/linux/SockDiagParser.h"
+
+namespace tarvex {
+namespace {
+
+// One datagram of a dump is far smaller; a large buffer never truncates one.
+constexpr std::size_t kBufferSize = 1 << 20;
+// A dump that keeps being interrupted by a busy machine is taken as it is after this.
+constexpr int kAttempts = 4;
+// States 1-12; a newer kernel's bound-only TCP state is asked for separately, so not here.
+constexpr uint32_t kAllStates = ((1u << 13) - 1) & ~1u;
+
+struct DiagRequest {
+    nlmsghdr header;
+    inet_diag_req_v2 body;
+};
+
+int SendRequest(int fd, int family, int protocol, uint32_t states) {
+    DiagRequest request{};
+    request.header.nlmsg_len = sizeof(request);
+    request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    request.header.nlmsg_seq = 1;
+    request.body.sdiag_family = static_cast<uint8_t>(family);
+    request.body.sdiag_protocol = static_cast<uint8_t>(protocol);
+    request.body.idiag_states = states;
+
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    while (true) {
+        const ssize_t sent = ::sendto(fd, &request, sizeof(request), 0,
+                                      reinterpret_cast<const sockaddr*>(&kernel), sizeof(kernel));
+        if (sent == static_cast<ssize_t>(sizeof(request))) return 0;
+        if (sent < 0 && errno == EINTR) continue;
+        return sent < 0 ? errno : EIO;
+    }
+}
+
+// One datagram into `buffer`; its length, or -errno.
+ssize_t Receive(int fd, std::byte* buffer) {
+    while (true) {
+        iovec io{buffer, kBufferSize};
+        msghdr message{};
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
+        const ssize_t got = ::recvmsg(fd, &message, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return -errno;
+        if (message.msg_flags & MSG_TRUNC) return -EMSGSIZE;
+        return got;
+    }
+}
+
+}  // namespace
+
+SockDiagReader::SockDiagReader() = default;
+
+int SockDiagReader::ReadTcp(std::vector<TcpEntry>& out) {
+    return Read(IPPROTO_TCP, kAllStates, ParseTcpDiag, out);
+}
+
+int SockDiagReader::ReadUdp(std::vector<UdpEntry>& out) {
+    return Read(IPPROTO_UDP, kAllStates, ParseUdpDiag, out);
+}
+
+template <class Entry, class Parse>
+int SockDiagReader::Read(int protocol, uint32_t states, Parse parse, std::vector<Entry>& out) {
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::byte[]>(kBufferSize);
+
+    for (int attempt = 1;; ++attempt) {
+        out.clear();
+        if (!fd_) {
+            fd_.Reset(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+            if (!fd_) return errno;
+        }
+        bool interrupted = false;
+        if (const int error = Dump(AF_INET, protocol, states, parse, out, interrupted)) {
+            fd_.Reset();  // the socket may still hold the rest of a broken dump
+            return error;
+        }
+        // A kernel without IPv6 refuses the second dump; the IPv4 table stands alone then.
+        const std::size_t v4Count = out.size();
+        if (Dump(AF_INET6, protocol, states, parse, out, interrupted) != 0) {
+            fd_.Reset();
+            out.erase(out.begin() + static_cast<std::ptrdiff_t>(v4Count), out.end());
+        }
+        if (!interrupted || attempt == kAttempts) return 0;
+    }
+}
+
+template <class Entry, class Parse>
+int SockDiagReader::Dump(int family, int protocol, uint32_t states, Parse parse,
+                         std::vector<Entry>& out, bool& interrupted) {
+    if (const int error = SendRequest(fd_.Get(), family, protocol, states)) return error;
+    while (true) {
+        const ssize_t got = Receive(fd_.Get(), buffer_.get());
+        if (got < 0) return static_cast<int>(-got);
+        if (got == 0) return EIO;
+        const SockDiagBatch batch =
+            parse(std::span<const std::byte>(buffer_.get(), static_cast<std::size_t>(got)), out);
+        interrupted = interrupted || batch.interrupted;
+        if (batch.status == SockDiagBatch::Status::Done) return 0;
+        if (batch.status == SockDiagBatch::Status::Error) return batch.error ? batch.error : EIO;
+    }
+}
+
+}  // namespace tarvex

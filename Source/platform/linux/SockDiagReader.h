@@ -1,0 +1,35 @@
+#pragma once
+// Read the kernel's TCP and UDP socket tables over NETLINK_SOCK_DIAG
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "platform/linux/UniqueFd.h"
+
+namespace tarvex {
+
+class SockDiagReader {
+  public:
+    SockDiagReader();
+
+    // Replace `out` with the IPv4 sockets (and IPv4-mapped IPv6 ones) of all states, in the
+    // kernel's order. 0, or the errno that kept the table from being read.
+    int ReadTcp(std::vector<TcpEntry>& out);
+    // Every UDP socket that has a local port, connected or not: a socket bound but not
+    // connected is what listens for datagrams.
+    int ReadUdp(std::vector<UdpEntry>& out);
+
+  private:
+    template <class Entry, class Parse>
+    int Read(int protocol, uint32_t states, Parse parse, std::vector<Entry>& out);
+    template <class Entry, class Parse>
+    int Dump(int family, int protocol, uint32_t states, Parse parse, std::vector<Entry>& out,
+             bool& interrupted);
+
+    UniqueFd fd_;
+    std::unique_ptr<std::byte[]> buffer_;
+};
+
+}  // namespace tarvex
