@@ -3,6 +3,7 @@
 // window builds its widgets from these tables.
 
 #include <array>
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -82,6 +83,14 @@ std::span<const ToolbarEntry, 13> ToolbarEntries();
 // The five buttons that act on the selected row.
 inline constexpr std::array<int, 5> kRowCommands = {cmd::CopyHost, cmd::Ping, cmd::CloseConnection,
                                                     cmd::Resolve, cmd::WebQuery};
+
+// The status-bar help of the menu items, searched front to back.
+struct MenuHelpRow {
+    int command;
+    const char* text;  // at most 75 characters, trailing blanks included
+};
+inline constexpr std::size_t kMenuHelpRows = 29;
+std::span<const MenuHelpRow, kMenuHelpRows> MenuHelpTable();
 
 // The menu-help line of a command, or nullptr.
 const char* MenuHelpText(int command);
