@@ -163,7 +163,7 @@ constexpr std::array<ServiceEntry, kServiceCount> kServices = {{
     {"x-windows", 6000, "X Window System", ""},
     {"battlenet", 6112, "Blizzard Battle.net", ""},
     {"gnutella", 6346, "Gnutella", ""},
-    {"sygate", 6666, "Sygate Home Network", ""},
+    {"sygate", 6666, "Sygate Internet Sharing", ""},
     {"irc", 6667, "Internet Relay Chat", ""},
     {"napster", 6699, "Napster File Transfer", ""},
     {"msbd", 7007, "Windows Media Broadcast (MSBD)", ""},
