@@ -84,6 +84,10 @@ TEST_F(HostCacheTest, NamesAreUniqueWhateverTheAddress) {
     EXPECT_EQ(cache.NextSlot(), 1);
     EXPECT_EQ(cache.NameOf(Addr("192.0.2.7")), nullptr);
 
+    // Empty slots have empty names, so an empty name is refused too.
+    cache.Add(Addr("192.0.2.6"), "");
+    EXPECT_EQ(cache.NextSlot(), 1);
+
     cache.Add(Addr("192.0.2.8"), "a.example");
     cache.Add(Addr("192.0.2.9"), "a.example");
     EXPECT_EQ(cache.NextSlot(), 2);
