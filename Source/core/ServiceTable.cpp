@@ -50,7 +50,7 @@ constexpr std::array<ServiceEntry, kServiceCount> kServices = {{
     {"kerberos", 88, "Kerberos", ""},
     {"su-mit-tg", 89, "SU/MIT Telnet Gateway", ""},
     {"supdup", 95, "SUPDUP", ""},
-    {"dixie", 96, "DIXIE Protocol Specification", ""},
+    {"dixie", 96, "DIXIE Directory Protocol", ""},
     {"hostname", 101, "NIC Имя хоста Сервер", ""},
     {"iso-tsap", 102, "ISO-TSAP Class 0", ""},
     {"cso", 105, "CCSO имя протокола серв-а", ""},
