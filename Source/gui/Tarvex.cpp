@@ -64,13 +64,20 @@ int RunTarvex(int argc, char** argv) {
     InitResources();
     SetUpApplication();
 
+    // Installed before the server listens: once a later copy can find this one, a SIGTERM
+    // waits in the pipe for the event loop instead of killing the process unsaved.
+    MainWindow* running = nullptr;
+    SignalHandler signalHandler([&running] {
+        if (running) running->Exit();
+    });
+
     SingleInstance instance;
     if (!instance.Claim()) return 0;
 
     MainWindow window(platform, settings, outcome);
     CreatePrimaryWindow(window, platform);
+    running = &window;
     instance.SetShowHandler([&window] { window.ShowFromSecondCopy(); });
-    SignalHandler signalHandler([&window] { window.Exit(); });
 
     window.Construct();
     ShowAtStart(window, settings.startInTray == 1);

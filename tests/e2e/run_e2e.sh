@@ -1,0 +1,100 @@
+#!/bin/bash
+# End to end on the real program, offscreen: one copy per user, the orderly end on SIGTERM
+# and SIGINT, the 248-byte settings file written at the end and read at the next start.
+# Usage: run_e2e.sh <path to tarvex>
+set -u
+
+readonly BIN=${1:?usage: run_e2e.sh <path to tarvex>}
+readonly WAIT_STEPS=100 # of 0.1 s each
+WORK=$(mktemp -d)
+readonly WORK
+FIRST_PID=
+
+cleanup() {
+    [[ -n $FIRST_PID ]] && kill -KILL "$FIRST_PID" 2>/dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# The program's own world: its configuration folder and, through TMPDIR, its own
+# single-instance socket, so a copy the user runs is never disturbed.
+export XDG_CONFIG_HOME=$WORK/config
+export TMPDIR=$WORK/tmp
+export QT_QPA_PLATFORM=offscreen
+mkdir -p "$XDG_CONFIG_HOME" "$TMPDIR"
+SOCKET=$TMPDIR/Tarvex-$(id -u)
+readonly SOCKET
+readonly SETTINGS=$XDG_CONFIG_HOME/Quillon/Tarvex/нАСТРОЙК
+
+start_first() {
+    "$BIN" >"$WORK/first.log" 2>&1 &
+    FIRST_PID=$!
+    for ((i = 0; i < WAIT_STEPS; i++)); do
+        [[ -S $SOCKET ]] && return 0
+        kill -0 "$FIRST_PID" 2>/dev/null || fail "the first copy ended at start: $(cat "$WORK/first.log")"
+        sleep 0.1
+    done
+    fail "the first copy did not start listening"
+}
+
+# Sends a signal to the first copy and checks that it ends with exit code 0.
+stop_first() {
+    local signal=$1
+    kill "-$signal" "$FIRST_PID"
+    for ((i = 0; i < WAIT_STEPS; i++)); do
+        if ! kill -0 "$FIRST_PID" 2>/dev/null; then
+            wait "$FIRST_PID"
+            local code=$?
+            FIRST_PID=
+            [[ $code -eq 0 ]] || fail "SIG$signal: exit code $code, log: $(cat "$WORK/first.log")"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "the first copy did not end on SIG$signal"
+}
+
+# 32-bit little-endian field of the settings file at a byte offset.
+read_field() {
+    od -An -tu4 -j "$1" -N4 "$SETTINGS" | tr -d ' '
+}
+
+write_field() {
+    local offset=$1 value=$2
+    printf '%b' "$(printf '\\x%02x' $((value & 255)) $(((value >> 8) & 255)) \
+        $(((value >> 16) & 255)) $(((value >> 24) & 255)))" |
+        dd of="$SETTINGS" bs=1 seek="$offset" conv=notrunc status=none
+}
+
+readonly REFRESH_INTERVAL=28 TOOLBAR_SHOWN=240
+
+# First run: no settings yet; a second copy finds the first and ends at once.
+start_first
+timeout 10 "$BIN" >"$WORK/second.log" 2>&1
+code=$?
+[[ $code -eq 0 ]] || fail "the second copy ended with $code (124: it hung): $(cat "$WORK/second.log")"
+kill -0 "$FIRST_PID" 2>/dev/null || fail "the first copy ended when the second started"
+stop_first TERM
+
+[[ -f $SETTINGS ]] || fail "no settings file at $SETTINGS"
+size=$(stat -c %s "$SETTINGS")
+[[ $size -eq 248 ]] || fail "settings file has $size bytes, not 248"
+[[ $(read_field $TOOLBAR_SHOWN) -eq 1 ]] || fail "a first run did not save the default toolbar"
+[[ $(read_field $REFRESH_INTERVAL) -eq 1000 ]] || fail "a first run did not save the default interval"
+
+# Second run: a changed record is read at start and written back as it was.
+write_field $TOOLBAR_SHOWN 0
+write_field $REFRESH_INTERVAL 2500
+start_first
+stop_first INT
+size=$(stat -c %s "$SETTINGS")
+[[ $size -eq 248 ]] || fail "settings file has $size bytes after the second run"
+[[ $(read_field $TOOLBAR_SHOWN) -eq 0 ]] || fail "toolbarShown 0 did not survive a run"
+[[ $(read_field $REFRESH_INTERVAL) -eq 2500 ]] || fail "refreshInterval 2500 did not survive a run"
+
+echo "PASS"
