@@ -1,0 +1,12 @@
+#!/bin/bash
+# Builds the screenshot tool and draws the main window into docs/screenshot.png.
+# Usage: scripts/screenshot.sh [build dir]   (default: build)
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${1:-$ROOT/build}
+
+cmake -S "$ROOT" -B "$BUILD" -G Ninja >/dev/null
+cmake --build "$BUILD" -j2 --target screenshot
+cd "$ROOT"
+QT_QPA_PLATFORM=offscreen "$BUILD/tools/screenshot" docs/screenshot.png

@@ -1,0 +1,92 @@
+// Draws the main window offscreen, with a few loopback sockets of its own so the list has
+// rows, and saves the picture: screenshot [output.png] (default docs/screenshot.png).
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QPixmap>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "core/Settings.h"
+#include "gui/MainWindow.h"
+#include "gui/Tarvex.h"
+#include "platform/linux/LinuxPlatform.h"
+
+namespace {
+
+constexpr int kWidth = 573;
+constexpr int kHeight = 430;
+constexpr int kSettleMs = 2500;
+constexpr int kConnectTimeoutMs = 2000;
+
+// A listener on 127.0.0.1, two connections to it and a UDP socket.
+struct LoopbackSockets {
+    QTcpServer listener;
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    std::vector<QTcpSocket*> accepted;  // owned by the listener
+    QUdpSocket udp;
+
+    bool Open() {
+        if (!listener.listen(QHostAddress::LocalHost)) return false;
+        for (int i = 0; i < 2; ++i) {
+            auto client = std::make_unique<QTcpSocket>();
+            client->connectToHost(QHostAddress::LocalHost, listener.serverPort());
+            if (!client->waitForConnected(kConnectTimeoutMs)) return false;
+            if (!listener.waitForNewConnection(kConnectTimeoutMs)) return false;
+            accepted.push_back(listener.nextPendingConnection());
+            clients.push_back(std::move(client));
+        }
+        return udp.bind(QHostAddress::LocalHost, 0);
+    }
+};
+
+void RunEventLoopFor(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    tarvex::InitResources();
+    const QString output =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshot.png");
+
+    LoopbackSockets sockets;
+    if (!sockets.Open()) {
+        std::fprintf(stderr, "screenshot: cannot open the loopback sockets\n");
+        return 1;
+    }
+
+    // A configuration folder of its own: the picture shows the defaults, never the user's.
+    QTemporaryDir configHome;
+    if (!configHome.isValid()) return 1;
+    tarvex::LinuxPlatform platform({.configHome = configHome.path().toStdString()});
+    tarvex::SettingsRecord settings{};
+    const tarvex::SettingsLoadOutcome outcome = tarvex::LoadSettings(platform, settings);
+    settings.showUdp = 1;
+    // No reverse lookups: the picture must not send the machine's addresses to a name server.
+    settings.autoResolve = 0;
+
+    tarvex::MainWindow window(platform, settings, outcome);
+    window.Construct();
+    window.resize(kWidth, kHeight);
+    window.show();
+    RunEventLoopFor(kSettleMs);
+
+    if (!window.grab().save(output)) {
+        std::fprintf(stderr, "screenshot: cannot write %s\n", qPrintable(output));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(output));
+    return 0;
+}
