@@ -1,0 +1,49 @@
+#pragma once
+// A light view for the benchmark: the list goes into the real list model, everything else
+// is only kept, so a tick or rebuild costs what core and the model cost.
+
+#include <array>
+#include <stdexcept>
+#include <string>
+
+#include "core/View.h"
+#include "gui/ConnectionModel.h"
+
+namespace tarvex::bench {
+
+class BenchView : public View {
+  public:
+    void ShowRows(const ConnectionList& rows) override {
+        model_.ShowRows(rows);
+        ++rowsShown_;
+    }
+    int SelectedIndex() const override { return -1; }
+    int SelectedCount() const override { return 0; }
+    void ScrollToTop() override {}
+    void SetStatus(int field, int, const std::string& text) override {
+        if (field >= 0 && field < static_cast<int>(status_.size())) status_[field] = text;
+    }
+    void SetTrayTip(const std::string& text) override { trayTip_ = text; }
+    void ShowWarningBox(const std::string& text) override { status_[0] = text; }
+    // A table that cannot be read ends the run; the message says which.
+    [[noreturn]] void ShowFatalBox(const std::string& caption, const std::string& body) override {
+        throw std::runtime_error(caption + ": " + body);
+    }
+    bool StartRefreshTimer(uint32_t) override { return true; }
+    void StopRefreshTimer() override {}
+    void SetCommandEnabled(int, bool) override {}
+    void SetCommandChecked(int, bool) override {}
+
+    ConnectionModel& Model() { return model_; }
+    // How many times the list was shown: tells a tick that rebuilt from one that did not.
+    int RowsShown() const { return rowsShown_; }
+    const std::string& Status(int field) const { return status_[field]; }
+
+  private:
+    ConnectionModel model_;
+    int rowsShown_ = 0;
+    std::array<std::string, 4> status_;
+    std::string trayTip_;
+};
+
+}  // namespace tarvex::bench

@@ -1,0 +1,26 @@
+#pragma once
+// Prints the runs as usual and keeps the median of each benchmark for the summary.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+
+namespace tarvex::bench {
+
+class MedianCollector : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override;
+
+    // Median real time in microseconds of the benchmark registered as `name`; negative
+    // when it did not run or failed.
+    double MedianUs(const std::string& name) const;
+    // Error messages of failed benchmarks, by name.
+    const std::map<std::string, std::string>& Errors() const { return errors_; }
+
+  private:
+    std::map<std::string, double> medians_;
+    std::map<std::string, std::string> errors_;
+};
+
+}  // namespace tarvex::bench

@@ -1,0 +1,38 @@
+#pragma once
+// What one run at one size found.
+
+#include <array>
+#include <string_view>
+
+namespace tarvex::bench {
+
+enum Measure : int {
+    kNetlinkDump,  // ReadTcpTable + ReadUdpTable over sock_diag
+    kProcRead,     // the same from /proc/net
+    kTick,         // RefreshTick that does not rebuild
+    kRebuild,      // RebuildConnectionList into the list model
+    kSsTan,        // `ss -tan` as a child process
+    kCount,        // CountConnections outside a tick (part of a rebuild)
+    kShowRows,     // ConnectionModel::ShowRows alone (part of a rebuild)
+    kMeasureCount,
+};
+
+inline constexpr std::array<std::string_view, kMeasureCount> kMeasureNames = {
+    "netlink_dump", "proc_read", "tick", "rebuild", "ss_tan", "count", "show_rows",
+};
+
+struct SizeResult {
+    int tcpSockets = 0;  // held by the children
+    int udpSockets = 0;
+    int rows = 0;  // rows the list model shows
+    int repetitions = 0;
+    std::array<double, kMeasureCount> medianUs{};  // negative: not measured
+    int tickRetries = 0;  // timed ticks that rebuilt after all and were taken again
+    long rssEmptyKb = -1;
+    long rssListedKb = -1;
+    int memoryRows = 0;  // rows listed while rssListedKb was taken
+
+    int Sockets() const { return tcpSockets + udpSockets; }
+};
+
+}  // namespace tarvex::bench

@@ -1,0 +1,175 @@
+#include "SizeRun.h"
+
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "BenchView.h"
+#include "ProcessInfo.h"
+#include "SocketPool.h"
+#include "SpawnCommand.h"
+#include "core/ConnectionMonitor.h"
+#include "core/HostCache.h"
+#include "core/Settings.h"
+#include "platform/linux/LinuxPlatform.h"
+
+namespace tarvex::bench {
+
+namespace {
+
+constexpr int kTickAttempts = 5;
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsOf(const std::function<void()>& operation) {
+    const auto start = Clock::now();
+    operation();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The program's defaults with UDP shown, so both tables take part in every step.
+SettingsRecord BenchSettings() {
+    SettingsRecord settings{};
+    DefaultSettings(settings);
+    settings.showUdp = 1;
+    return settings;
+}
+
+LinuxPlatformOptions ProcOnly() {
+    LinuxPlatformOptions options;
+    options.useNetlink = false;
+    return options;
+}
+
+// The program's parts as the main window wires them, with the light view in its place.
+struct Monitored {
+    Monitored() : settings(BenchSettings()), monitor(netlink, view, settings, cache) {}
+
+    LinuxPlatform netlink;
+    SettingsRecord settings;
+    HostCache cache;
+    BenchView view;
+    ConnectionMonitor monitor;
+};
+
+std::string NameAt(Measure measure, int sockets) {
+    return std::string(kMeasureNames[measure]) + "/" + std::to_string(sockets);
+}
+
+// Resident memory with nothing listed against the same process listing every socket. A
+// fresh monitor, so no capacity kept from earlier rebuilds hides in the empty figure.
+void MeasureMemory(SizeResult& result) {
+    Monitored parts;
+    result.rssEmptyKb = ResidentKbInUse();
+    parts.monitor.RebuildConnectionList();
+    result.rssListedKb = ResidentKbInUse();
+    result.memoryRows = parts.view.Model().rowCount();
+}
+
+class Measurements {
+  public:
+    Measurements(int sockets, int repetitions) : sockets_(sockets), repetitions_(repetitions) {
+        parts_.monitor.RefreshTick();  // lists the sockets and settles the probe value
+    }
+
+    void RegisterAll() {
+        Register(kNetlinkDump, [this] { ReadBoth(parts_.netlink); });
+        Register(kProcRead, [this] { ReadBoth(proc_); });
+        Register(kTick, [this](benchmark::State& state) { TimeQuietTick(state); });
+        Register(kRebuild, [this] { parts_.monitor.RebuildConnectionList(); });
+        Register(kSsTan, [] {
+            if (RunDiscardingOutput({"ss", "-tan"}) != 0) throw std::runtime_error("ss failed");
+        });
+        Register(kCount, [this] { parts_.monitor.CountConnections(); });
+        Register(kShowRows, [this] { parts_.view.Model().ShowRows(parts_.monitor.Rows()); });
+    }
+
+    int Rows() { return parts_.view.Model().rowCount(); }
+    int TickRetries() const { return tickRetries_; }
+
+  private:
+    static void ReadBoth(Platform& platform) {
+        const TcpTable tcp = platform.ReadTcpTable();
+        const UdpTable udp = platform.ReadUdpTable();
+        if (tcp.status == TableStatus::Failed || udp.status == TableStatus::Failed) {
+            throw std::runtime_error("a table could not be read");
+        }
+        benchmark::DoNotOptimize(tcp.entries.data());
+        benchmark::DoNotOptimize(udp.entries.data());
+    }
+
+    // Each timed call is one repetition; a warm-up call comes first.
+    void Register(Measure measure, std::function<void()> operation) {
+        Register(measure, [operation](benchmark::State& state) {
+            for (auto _ : state) {
+                try {
+                    state.SetIterationTime(SecondsOf(operation));
+                } catch (const std::exception& e) {
+                    state.SkipWithError(e.what());
+                    break;
+                }
+            }
+        });
+        operation();
+    }
+
+    void Register(Measure measure, std::function<void(benchmark::State&)> body) {
+        benchmark::RegisterBenchmark(NameAt(measure, sockets_).c_str(), body)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(repetitions_)
+            ->DisplayAggregatesOnly(true)
+            ->Unit(benchmark::kMicrosecond);
+    }
+
+    // The tick before the timed one takes up any change of the tables; a timed tick that
+    // still rebuilt (a socket came or went in between) is taken again.
+    void TimeQuietTick(benchmark::State& state) {
+        for (auto _ : state) {
+            double seconds = 0;
+            for (int attempt = 0; attempt < kTickAttempts; ++attempt) {
+                parts_.monitor.RefreshTick();
+                const int shown = parts_.view.RowsShown();
+                seconds = SecondsOf([this] { parts_.monitor.RefreshTick(); });
+                if (parts_.view.RowsShown() == shown) break;
+                ++tickRetries_;
+            }
+            state.SetIterationTime(seconds);
+        }
+    }
+
+    int sockets_;
+    int repetitions_;
+    Monitored parts_;
+    LinuxPlatform proc_{ProcOnly()};
+    int tickRetries_ = 0;
+};
+
+}  // namespace
+
+SizeResult RunAtSize(const SizeRunOptions& options, MedianCollector& collector) {
+    SocketPoolOptions poolOptions;
+    poolOptions.sockets = options.sockets;
+    const SocketPool pool(poolOptions);
+
+    SizeResult result;
+    result.tcpSockets = pool.TcpSockets();
+    result.udpSockets = pool.UdpSockets();
+    result.repetitions = options.repetitions;
+    MeasureMemory(result);
+
+    Measurements measurements(options.sockets, options.repetitions);
+    measurements.RegisterAll();
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::ClearRegisteredBenchmarks();
+
+    for (int m = 0; m < kMeasureCount; ++m) {
+        result.medianUs[m] = collector.MedianUs(NameAt(static_cast<Measure>(m), options.sockets));
+    }
+    result.rows = measurements.Rows();
+    result.tickRetries = measurements.TickRetries();
+    return result;
+}
+
+}  // namespace tarvex::bench

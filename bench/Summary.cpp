@@ -1,0 +1,95 @@
+#include "Summary.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace tarvex::bench {
+
+namespace {
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+std::string Format(const char* format, ...) {
+    char buffer[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+std::string Ms(double us) { return us < 0 ? "      -" : Format("%9.3f", us / 1000.0); }
+
+// Negative when either figure is missing.
+double Ratio(double numerator, double denominator) {
+    if (numerator < 0 || denominator <= 0) return -1;
+    return numerator / denominator;
+}
+
+double MbPerThousandRows(const SizeResult& r) {
+    if (r.rssEmptyKb < 0 || r.rssListedKb < 0 || r.memoryRows <= 0) return -1;
+    return (r.rssListedKb - r.rssEmptyKb) / 1024.0 / (r.memoryRows / 1000.0);
+}
+
+std::string Verdict(double value, double limit) {
+    if (value < 0) return "not measured";
+    return Format("%.2f %s", value, value <= limit ? "met" : "NOT MET");
+}
+
+void PrintMedians(std::ostream& out, const std::vector<SizeResult>& results) {
+    out << "medians in ms                netlink    /proc                        ss -tan"
+           " |   (rebuild parts)\n"
+        << " sockets (tcp+udp)    rows      dump     read      tick   rebuild     child"
+           " |     count show rows | runs\n";
+    for (const SizeResult& r : results) {
+        const auto& m = r.medianUs;
+        out << Format("%8d (%5d+%4d) %7d", r.Sockets(), r.tcpSockets, r.udpSockets, r.rows)
+            << Ms(m[kNetlinkDump]) << Ms(m[kProcRead]) << Ms(m[kTick]) << Ms(m[kRebuild])
+            << Ms(m[kSsTan]) << " |" << Ms(m[kCount]) << Ms(m[kShowRows])
+            << Format(" | %4d", r.repetitions);
+        if (r.tickRetries > 0) out << Format("  (%d ticks rebuilt, taken again)", r.tickRetries);
+        out << '\n';
+    }
+}
+
+void PrintRatioTarget(std::ostream& out, const std::vector<SizeResult>& results, const char* label,
+                      Measure top, Measure bottom, double limit) {
+    out << Format("  %-28s <= %.1f:", label, limit);
+    for (const SizeResult& r : results) {
+        out << Format("   %d sockets: ", r.Sockets())
+            << Verdict(Ratio(r.medianUs[top], r.medianUs[bottom]), limit);
+    }
+    out << '\n';
+}
+
+// Judged at the largest size; smaller sizes are shown for comparison.
+void PrintMemoryTarget(std::ostream& out, const std::vector<SizeResult>& results, double limit) {
+    out << Format("  %-28s <= %.1f MB:", "resident memory / 1000 rows", limit);
+    for (const SizeResult& r : results) {
+        out << Format("   %d rows: +%ld kB, ", r.memoryRows, r.rssListedKb - r.rssEmptyKb)
+            << Verdict(MbPerThousandRows(r), limit);
+    }
+    out << '\n';
+}
+
+}  // namespace
+
+void PrintSummary(std::ostream& out, const std::vector<SizeResult>& results,
+                  const RunContext& context, const Targets& targets) {
+    out << "\nTarvex benchmark\n"
+        << Format("machine: %u CPUs, %s\n", context.cpus, context.cpuModel.c_str())
+        << (context.ownNamespace ? "tables: the benchmark's own network namespace\n"
+                                 : "tables: the machine's network namespace (others' sockets "
+                                   "included)\n");
+    PrintMedians(out, results);
+    if (!results.empty()) {
+        out << Format("rows listed: %d at %d sockets\n", results.back().rows,
+                      results.back().Sockets());
+    }
+    out << "targets:\n";
+    PrintRatioTarget(out, results, "tick / netlink dump", kTick, kNetlinkDump, targets.tickPerDump);
+    PrintRatioTarget(out, results, "rebuild / ss -tan", kRebuild, kSsTan, targets.rebuildPerSs);
+    PrintMemoryTarget(out, results, targets.mbPerThousandRows);
+}
+
+}  // namespace tarvex::bench

@@ -1,0 +1,27 @@
+#pragma once
+// The table of medians per size and the targets, met or not.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Results.h"
+
+namespace tarvex::bench {
+
+struct Targets {
+    double tickPerDump = 1.2;
+    double rebuildPerSs = 0.7;
+    double mbPerThousandRows = 1.0;
+};
+
+struct RunContext {
+    unsigned cpus = 0;
+    std::string cpuModel;
+    bool ownNamespace = false;
+};
+
+void PrintSummary(std::ostream& out, const std::vector<SizeResult>& results,
+                  const RunContext& context, const Targets& targets = {});
+
+}  // namespace tarvex::bench

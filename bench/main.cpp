@@ -1,0 +1,131 @@
+// Times the connection list at two sizes of real loopback socket tables and checks the
+// results against the targets. Usage: tarvex_bench [--quick] [--sizes=N,M] [--repetitions=N]
+// [--host-netns] [--benchmark_* flags]
+#include <QApplication>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "MedianCollector.h"
+#include "NetworkNamespace.h"
+#include "ProcessInfo.h"
+#include "SizeRun.h"
+#include "Summary.h"
+
+namespace {
+
+using namespace tarvex::bench;
+
+struct Options {
+    std::vector<int> sizes{1000, 20000};
+    int repetitions = 0;  // 0: by size
+    bool hostNamespace = false;
+    bool help = false;
+};
+
+// Fewer repetitions where one call takes tens of milliseconds.
+int RepetitionsFor(int sockets, const Options& options) {
+    if (options.repetitions > 0) return options.repetitions;
+    return sockets > 5000 ? 15 : 25;
+}
+
+std::vector<int> ParseSizes(const std::string& text) {
+    std::vector<int> sizes;
+    std::istringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        const int size = std::stoi(item);
+        if (size < 4) throw std::invalid_argument("size below 4: " + item);
+        sizes.push_back(size);
+    }
+    return sizes;
+}
+
+// Takes out the flags of our own and leaves Google Benchmark's (and Qt's) in argv.
+Options TakeOwnOptions(int& argc, char** argv) {
+    Options options;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--quick") {
+            options.sizes = {200, 2000};
+            options.repetitions = 3;
+        } else if (arg.rfind("--sizes=", 0) == 0) {
+            options.sizes = ParseSizes(arg.substr(8));
+        } else if (arg.rfind("--repetitions=", 0) == 0) {
+            options.repetitions = std::stoi(arg.substr(14));
+        } else if (arg == "--host-netns") {
+            options.hostNamespace = true;
+        } else if (arg == "--help") {
+            options.help = true;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return options;
+}
+
+void PrintUsage() {
+    std::cout << "tarvex_bench: times table reads, the refresh tick and the list rebuild at\n"
+                 "real loopback socket tables held by child processes.\n"
+                 "  --quick            small sizes (200, 2000), 3 repetitions: a smoke run\n"
+                 "  --sizes=N,M,...    socket counts (default 1000,20000)\n"
+                 "  --repetitions=N    timed calls per measurement (default 25, 15 above 5000)\n"
+                 "  --host-netns       stay in the machine's network namespace\n"
+                 "  --benchmark_*      Google Benchmark's own flags (e.g. --benchmark_filter)\n";
+}
+
+// Without a namespace of our own other programs' sockets are listed too, which is fine
+// for the figures but lets their connections cause rebuilds.
+bool IsolateTables(const Options& options) {
+    if (options.hostNamespace) return false;
+    std::string why;
+    if (EnterOwnNetworkNamespace(why)) return true;
+    std::cerr << "tarvex_bench: no network namespace of its own (" << why
+              << "); measuring the machine's tables\n";
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    try {
+        options = TakeOwnOptions(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "tarvex_bench: bad option: " << e.what() << '\n';
+        return 2;
+    }
+    if (options.help) {
+        PrintUsage();
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+
+    // Before Qt starts any thread: the namespace belongs to the calling thread.
+    RunContext context{std::thread::hardware_concurrency(), CpuModel(), IsolateTables(options)};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    MedianCollector collector;
+    std::vector<SizeResult> results;
+    try {
+        for (const int sockets : options.sizes) {
+            results.push_back(RunAtSize({sockets, RepetitionsFor(sockets, options)}, collector));
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "tarvex_bench: " << e.what() << '\n';
+        return 1;
+    }
+    PrintSummary(std::cout, results, context);
+    for (const auto& [name, error] : collector.Errors()) {
+        std::cerr << "tarvex_bench: " << name << " failed: " << error << '\n';
+    }
+    return collector.Errors().empty() ? 0 : 1;
+}
