@@ -3,6 +3,7 @@
 // and forwards the user's commands.
 
 #include <QMainWindow>
+#include <QSystemTrayIcon>
 #include <functional>
 #include <memory>
 
@@ -11,14 +12,22 @@
 #include "core/Settings.h"
 #include "core/View.h"
 
+class QMenu;
+class QTimer;
+class QToolBar;
+
 namespace tarvex {
 
 class Platform;
+class CommandActions;
+class ConnectionListView;
+class StatusBar;
+struct MenuHooks;
 
 class MainWindow : public QMainWindow, public View {
     Q_OBJECT
 
-public:
+  public:
     MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoadOutcome outcome,
                QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -59,12 +68,58 @@ public:
     void SetCommandChecked(int command, bool checked) override;
 
     // (private members: added by the window's implementation)
-private:
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    // Construction steps (Init.cpp).
+    void Init_FontCheck();
+    void Init_Toolbar();
+    void Init_Statuswindow();
+    void Init_LV();
+    void Init_MenuStates();
+    void LayoutMainWindow();
+    void SetColumn0Width();
+
+    // Menus, accelerators and the toolbar toggle (Commands.cpp).
+    MenuHooks Hooks();
+    void CreateMenus();
+    void CreateAccelerators();
+    void ShowMenuHelp(int command);
+    void ToggleToolbar();
+
+    // List notifications (ListEvents.cpp).
+    void ConnectListSignals();
+    void OnSelectionChanged();
+    void OnDoubleClicked(const QModelIndex& index);
+    void OnContextMenuRequested(const QPoint& position);
+
+    // Tray icon, minimise and close (WindowLifecycle.cpp).
+    void CreateTrayIcon();
+    void TrayIcon(int code);
+    void OnTrayActivated(QSystemTrayIcon::ActivationReason reason);
+    void ShowNormalAndActivate();
+    void HideToTray();
+
     Platform& platform_;
     SettingsRecord& settings_;
     SettingsLoadOutcome outcome_;
     HostCache cache_;
     std::unique_ptr<ConnectionMonitor> monitor_;
+
+    std::unique_ptr<CommandActions> commands_;
+    QWidget* client_ = nullptr;
+    ConnectionListView* list_ = nullptr;
+    StatusBar* status_ = nullptr;
+    std::unique_ptr<QToolBar> toolbar_;  // a child of client_ while it exists
+    QTimer* refreshTimer_ = nullptr;
+    QSystemTrayIcon* tray_ = nullptr;
+    QMenu* trayMenu_ = nullptr;
+    // The row selected last (the list's selection mark), -1 after a rebuild.
+    int selectionMark_ = -1;
+    bool exited_ = false;
 };
 
 }  // namespace tarvex

@@ -1,0 +1,88 @@
+#include "gui/ConnectionListView.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "gui/ConnectionModel.h"
+
+namespace tarvex {
+
+namespace {
+
+constexpr int kRowPadding = 4;
+
+// The selected row looks the same whether or not the list has the focus.
+void ShowSelectionWithoutFocus(QWidget& view) {
+    QPalette palette = view.palette();
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText}) {
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    }
+    view.setPalette(palette);
+}
+
+}  // namespace
+
+ConnectionListView::ConnectionListView(QWidget* parent)
+    : QTableView(parent), model_(new ConnectionModel(this)) {
+    setModel(model_);
+    setShowGrid(false);
+    setWordWrap(false);
+    setSortingEnabled(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    ShowSelectionWithoutFocus(*this);
+
+    verticalHeader()->hide();
+    // One fixed height for every row keeps a reset of 20,000 rows to one pass.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + kRowPadding);
+
+    QHeaderView* header = horizontalHeader();
+    header->setSectionsClickable(false);
+    header->setSectionsMovable(false);
+    header->setHighlightSections(false);
+    header->setSortIndicatorShown(false);
+    header->setStretchLastSection(false);
+}
+
+template <class Reset>
+void ConnectionListView::ResetKeepingScroll(Reset reset) {
+    const int vertical = verticalScrollBar()->value();
+    const int horizontal = horizontalScrollBar()->value();
+    reset();
+    // The scroll ranges follow the new row count only after the geometries are updated.
+    updateGeometries();
+    verticalScrollBar()->setValue(vertical);
+    horizontalScrollBar()->setValue(horizontal);
+}
+
+void ConnectionListView::ShowRows(const ConnectionList& rows) {
+    ResetKeepingScroll([&] { model_->ShowRows(rows); });
+}
+
+void ConnectionListView::ClearRows() {
+    ResetKeepingScroll([&] { model_->Clear(); });
+}
+
+int ConnectionListView::SelectedCount() const {
+    return static_cast<int>(selectionModel()->selectedRows().size());
+}
+
+int ConnectionListView::FirstSelectedRow() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    if (rows.isEmpty()) return -1;
+    const auto first = std::min_element(
+        rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.row() < b.row(); });
+    return first->row();
+}
+
+void ConnectionListView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    if (onResized) onResized();
+}
+
+}  // namespace tarvex
