@@ -10,8 +10,8 @@
 
 namespace tarvex {
 
-// Holds the tables a tick reads, so the probe, a rebuild and the counts share one
-// snapshot; the copies are released when the tick ends, however it ends.
+// Holds the tables a tick or a command reads, so the probe, a rebuild and the counts share
+// one snapshot; the copies are released when it ends, however it ends.
 class ConnectionMonitor::TickSnapshot {
   public:
     explicit TickSnapshot(ConnectionMonitor& monitor) : monitor_(monitor) {
@@ -112,6 +112,7 @@ void ConnectionMonitor::ShowConnectionCount() {
 }
 
 void ConnectionMonitor::OnRefreshCommand() {
+    TickSnapshot snapshot(*this);
     RebuildConnectionList();
     ShowConnectionCount();
 }

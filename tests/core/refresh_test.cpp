@@ -74,6 +74,27 @@ TEST_F(RefreshTest, TickReadsEachTableOnce) {
     EXPECT_EQ(platform.udpReads, 3);
 }
 
+TEST_F(RefreshTest, RefreshCommandReadsFreshTablesOnce) {
+    settings.showUdp = 1;
+    platform.udp.entries = {Udp("0.0.0.0", 68)};
+    platform.tcp.entries = Established(2);
+    Construct();
+    const int tcpBefore = platform.tcpReads;
+    const int udpBefore = platform.udpReads;
+
+    platform.tcp.entries = Established(3);
+    monitor.OnRefreshCommand();
+    EXPECT_EQ(platform.tcpReads, tcpBefore + 1);
+    EXPECT_EQ(platform.udpReads, udpBefore + 1);
+    EXPECT_EQ(view.rows.size(), 4u);
+    EXPECT_EQ(view.status[2], "4/4 соединения ");
+
+    platform.tcp.entries = Established(1);
+    monitor.RebuildConnectionList();
+    EXPECT_EQ(platform.tcpReads, tcpBefore + 2);
+    EXPECT_EQ(view.trayTip, "Tarvex (2 подключений)");
+}
+
 TEST_F(RefreshTest, PauseTwiceShowsTheMessageOnceAndGreysItsItem) {
     Construct();
     monitor.OnPauseCommand();
