@@ -33,6 +33,6 @@ def dump(family, proto, name):
         while off < len(d):
             ln, ty = struct.unpack_from("=IH", d, off); types.append(ty); off += (ln + 3) & ~3
         if 3 in types or 2 in types: break
-    open(f"{out}/{name}.bin", "wb").write(total)
+    open(f"{out}/sockdiag/{name}.bin", "wb").write(total)
     print(name, i, len(total))
-dump(2, 6, "sockdiag_tcp4"); dump(10, 6, "sockdiag_tcp6"); dump(2, 17, "sockdiag_udp4"); dump(10, 17, "sockdiag_udp6")
+dump(2, 6, "tcp4"); dump(10, 6, "tcp6"); dump(2, 17, "udp4"); dump(10, 17, "udp6")

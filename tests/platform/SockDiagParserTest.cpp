@@ -5,6 +5,7 @@
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -75,8 +76,8 @@ std::vector<std::byte> Zeros(std::size_t n) { return std::vector<std::byte>(n); 
 
 TEST(SockDiagParser, RecordedDumpsGiveIpv4AndMappedSockets) {
     std::vector<TcpEntry> tcp;
-    EXPECT_EQ(ParseTcpDiag(AsBytes(RecordedText("sockdiag_tcp4.bin")), tcp).status, Status::Done);
-    EXPECT_EQ(ParseTcpDiag(AsBytes(RecordedText("sockdiag_tcp6.bin")), tcp).status, Status::Done);
+    EXPECT_EQ(ParseTcpDiag(AsBytes(RecordedText("sockdiag/tcp4.bin")), tcp).status, Status::Done);
+    EXPECT_EQ(ParseTcpDiag(AsBytes(RecordedText("sockdiag/tcp6.bin")), tcp).status, Status::Done);
     const std::vector<TcpEntry> expectedTcp = {
         Tcp(2, "127.0.0.1", 45871, "0.0.0.0", 0),
         Tcp(2, "0.0.0.0", 2024, "0.0.0.0", 0),
@@ -89,15 +90,15 @@ TEST(SockDiagParser, RecordedDumpsGiveIpv4AndMappedSockets) {
     EXPECT_EQ(tcp, expectedTcp);
 
     std::vector<UdpEntry> udp;
-    EXPECT_EQ(ParseUdpDiag(AsBytes(RecordedText("sockdiag_udp4.bin")), udp).status, Status::Done);
-    EXPECT_EQ(ParseUdpDiag(AsBytes(RecordedText("sockdiag_udp6.bin")), udp).status, Status::Done);
+    EXPECT_EQ(ParseUdpDiag(AsBytes(RecordedText("sockdiag/udp4.bin")), udp).status, Status::Done);
+    EXPECT_EQ(ParseUdpDiag(AsBytes(RecordedText("sockdiag/udp6.bin")), udp).status, Status::Done);
     const std::vector<UdpEntry> expectedUdp = {Udp("127.0.0.1", 45873), Udp("127.0.0.3", 45874),
                                                Udp("127.0.0.1", 45877)};
     EXPECT_EQ(udp, expectedUdp);
 }
 
 TEST(SockDiagParser, EveryCutOfARecordedDumpIsRefusedOrPartial) {
-    const std::string dump = RecordedText("sockdiag_tcp4.bin");
+    const std::string dump = RecordedText("sockdiag/tcp4.bin");
     std::vector<TcpEntry> full;
     ParseTcpDiag(AsBytes(dump), full);
     for (std::size_t cut = 0; cut < dump.size(); ++cut) {
@@ -142,6 +143,10 @@ TEST(SockDiagParser, FramingAndErrors) {
         {"socket payload too short", Datagram().Message(SOCK_DIAG_BY_FAMILY, shortPayload),
          Status::Error, EBADMSG, false, 0},
         {"kernel error", Datagram().Error(-EPERM), Status::Error, EPERM, false, 0},
+        {"error code out of range", Datagram().Error(INT_MIN), Status::Error, EBADMSG, false, 0},
+        {"positive error code", Datagram().Error(5), Status::Error, EBADMSG, false, 0},
+        {"done carrying a code out of range", Datagram().Done(INT_MIN), Status::Error, EBADMSG,
+         false, 0},
         {"error payload too short", Datagram().Message(NLMSG_ERROR, twoBytes), Status::Error,
          EBADMSG, false, 0},
         {"acknowledgement is no error", Datagram().Error(0).Done(), Status::Done, 0, false, 0},

@@ -65,6 +65,10 @@ bool ToSocket(const inet_diag_msg& msg, Socket& out) {
 
 SockDiagBatch Broken() { return {SockDiagBatch::Status::Error, EBADMSG, false}; }
 
+// The kernel reports -errno; anything else in that field is a broken message (and negating
+// INT_MIN would overflow).
+int ErrnoOf(int code) { return code < 0 && code >= -4095 ? -code : EBADMSG; }
+
 // Walks the messages of one datagram and hands each socket to `fn`.
 template <class Fn>
 SockDiagBatch Walk(std::span<const std::byte> buffer, Fn&& fn) {
@@ -81,7 +85,8 @@ SockDiagBatch Walk(std::span<const std::byte> buffer, Fn&& fn) {
         if (header.nlmsg_type == NLMSG_DONE) {
             // A dump that failed midway says so in the int that DONE carries.
             if (payload.size() >= sizeof(int) && Load<int>(payload) < 0) {
-                return {SockDiagBatch::Status::Error, -Load<int>(payload), batch.interrupted};
+                return {SockDiagBatch::Status::Error, ErrnoOf(Load<int>(payload)),
+                        batch.interrupted};
             }
             batch.status = SockDiagBatch::Status::Done;
             return batch;
@@ -89,10 +94,8 @@ SockDiagBatch Walk(std::span<const std::byte> buffer, Fn&& fn) {
         if (header.nlmsg_type == NLMSG_ERROR) {
             if (payload.size() < sizeof(int)) return Broken();
             const int error = Load<int>(payload);
-            if (error != 0) {
-                return {SockDiagBatch::Status::Error, error < 0 ? -error : error,
-                        batch.interrupted};
-            }
+            if (error != 0)
+                return {SockDiagBatch::Status::Error, ErrnoOf(error), batch.interrupted};
         } else if (header.nlmsg_type == SOCK_DIAG_BY_FAMILY) {
             if (payload.size() < sizeof(inet_diag_msg)) return Broken();
             Socket socket;

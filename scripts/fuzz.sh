@@ -1,0 +1,28 @@
+#!/bin/sh
+# Builds the libFuzzer targets with clang in build-fuzz and runs each for N seconds
+# (default 60), seeded from tests/data. Findings are left as crash-* files in build-fuzz.
+set -eu
+seconds=${1:-60}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-fuzz"
+data="$root/tests/data"
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DTARVEX_FUZZ=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j2 --target fuzz_proc_net fuzz_sock_diag fuzz_settings_load
+
+failed=0
+run() {
+    target=$1
+    shift
+    corpus="$build/corpus/$target"
+    mkdir -p "$corpus"
+    echo "== $target: ${seconds}s"
+    (cd "$build" && "./tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
+        "$corpus" "$@") || failed=1
+}
+
+run fuzz_proc_net "$data/proc/net"
+run fuzz_sock_diag "$data/sockdiag"
+run fuzz_settings_load "$data/fuzz/settings"
+exit $failed
