@@ -12,6 +12,9 @@ void MedianCollector::ReportRuns(const std::vector<Run>& runs) {
         if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
             const double perUnit = benchmark::GetTimeUnitMultiplier(run.time_unit);
             medians_[name] = run.GetAdjustedRealTime() / perUnit * 1e6;
+            if (const auto cpu = run.counters.find(kCpuCounter); cpu != run.counters.end()) {
+                cpuMedians_[name] = cpu->second.value;
+            }
         }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -20,6 +23,11 @@ void MedianCollector::ReportRuns(const std::vector<Run>& runs) {
 double MedianCollector::MedianUs(const std::string& name) const {
     const auto found = medians_.find(name);
     return found == medians_.end() ? -1.0 : found->second;
+}
+
+double MedianCollector::MedianCpuUs(const std::string& name) const {
+    const auto found = cpuMedians_.find(name);
+    return found == cpuMedians_.end() ? -1.0 : found->second;
 }
 
 }  // namespace tarvex::bench

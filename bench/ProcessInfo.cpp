@@ -33,6 +33,13 @@ long ResidentKbInUse() {
     return value ? kb : -1;
 }
 
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    if (!(in >> one >> five >> fifteen)) return "unknown";
+    return one + " " + five + " " + fifteen;
+}
+
 std::string CpuModel() {
     const std::string model = FieldOf("/proc/cpuinfo", "model name");
     return model.empty() ? "unknown" : model;

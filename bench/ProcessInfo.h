@@ -9,6 +9,9 @@ namespace tarvex::bench {
 // only memory still in use counts; -1 when /proc cannot tell.
 long ResidentKbInUse();
 
+// The first three fields of /proc/loadavg, or "unknown": a busy machine skews the figures.
+std::string LoadAverage();
+
 // "model name" of the first processor in /proc/cpuinfo, or "unknown".
 std::string CpuModel();
 

@@ -26,7 +26,8 @@ struct SizeResult {
     int udpSockets = 0;
     int rows = 0;  // rows the list model shows
     int repetitions = 0;
-    std::array<double, kMeasureCount> medianUs{};  // negative: not measured
+    std::array<double, kMeasureCount> medianUs{};     // wall time; negative: not measured
+    std::array<double, kMeasureCount> medianCpuUs{};  // CPU time, a spawned child's included
     int tickRetries = 0;  // timed ticks that rebuilt after all and were taken again
     long rssEmptyKb = -1;
     long rssListedKb = -1;

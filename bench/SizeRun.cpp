@@ -1,5 +1,7 @@
 #include "SizeRun.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <functional>
 #include <stdexcept>
@@ -22,10 +24,32 @@ constexpr int kTickAttempts = 5;
 
 using Clock = std::chrono::steady_clock;
 
-double SecondsOf(const std::function<void()>& operation) {
+// An operation returns the CPU seconds its child processes spent, 0 when it runs in-process.
+using Operation = std::function<double()>;
+
+struct Timing {
+    double wallSeconds = 0;
+    double cpuSeconds = 0;  // this thread's user and system time plus the children's
+};
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+Timing TimeOf(const Operation& operation) {
+    const double cpuStart = ThreadCpuSeconds();
     const auto start = Clock::now();
-    operation();
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    const double childCpu = operation();
+    const auto end = Clock::now();
+    return {std::chrono::duration<double>(end - start).count(),
+            ThreadCpuSeconds() - cpuStart + childCpu};
+}
+
+void Record(benchmark::State& state, const Timing& timing) {
+    state.SetIterationTime(timing.wallSeconds);
+    state.counters[kCpuCounter] = timing.cpuSeconds * 1e6;
 }
 
 // The program's defaults with UDP shown, so both tables take part in every step.
@@ -74,22 +98,33 @@ class Measurements {
     }
 
     void RegisterAll() {
-        Register(kNetlinkDump, [this] { ReadBoth(parts_.netlink); });
-        Register(kProcRead, [this] { ReadBoth(proc_); });
+        Register(kNetlinkDump, [this] { return ReadBoth(parts_.netlink); });
+        Register(kProcRead, [this] { return ReadBoth(proc_); });
         Register(kTick, [this](benchmark::State& state) { TimeQuietTick(state); });
-        Register(kRebuild, [this] { parts_.monitor.RebuildConnectionList(); });
-        Register(kSsTan, [] {
-            if (RunDiscardingOutput({"ss", "-tan"}) != 0) throw std::runtime_error("ss failed");
+        Register(kRebuild, [this] {
+            parts_.monitor.RebuildConnectionList();
+            return 0.0;
         });
-        Register(kCount, [this] { parts_.monitor.CountConnections(); });
-        Register(kShowRows, [this] { parts_.view.Model().ShowRows(parts_.monitor.Rows()); });
+        Register(kSsTan, [] {
+            const ChildOutcome ss = RunDiscardingOutput({"ss", "-tan"});
+            if (ss.status != 0) throw std::runtime_error("ss -tan failed");
+            return ss.cpuSeconds;
+        });
+        Register(kCount, [this] {
+            parts_.monitor.CountConnections();
+            return 0.0;
+        });
+        Register(kShowRows, [this] {
+            parts_.view.Model().ShowRows(parts_.monitor.Rows());
+            return 0.0;
+        });
     }
 
     int Rows() { return parts_.view.Model().rowCount(); }
     int TickRetries() const { return tickRetries_; }
 
   private:
-    static void ReadBoth(Platform& platform) {
+    static double ReadBoth(Platform& platform) {
         const TcpTable tcp = platform.ReadTcpTable();
         const UdpTable udp = platform.ReadUdpTable();
         if (tcp.status == TableStatus::Failed || udp.status == TableStatus::Failed) {
@@ -97,14 +132,15 @@ class Measurements {
         }
         benchmark::DoNotOptimize(tcp.entries.data());
         benchmark::DoNotOptimize(udp.entries.data());
+        return 0.0;
     }
 
     // Each timed call is one repetition; a warm-up call comes first.
-    void Register(Measure measure, std::function<void()> operation) {
+    void Register(Measure measure, Operation operation) {
         Register(measure, [operation](benchmark::State& state) {
             for (auto _ : state) {
                 try {
-                    state.SetIterationTime(SecondsOf(operation));
+                    Record(state, TimeOf(operation));
                 } catch (const std::exception& e) {
                     state.SkipWithError(e.what());
                     break;
@@ -127,15 +163,18 @@ class Measurements {
     // still rebuilt (a socket came or went in between) is taken again.
     void TimeQuietTick(benchmark::State& state) {
         for (auto _ : state) {
-            double seconds = 0;
+            Timing timing;
             for (int attempt = 0; attempt < kTickAttempts; ++attempt) {
                 parts_.monitor.RefreshTick();
                 const int shown = parts_.view.RowsShown();
-                seconds = SecondsOf([this] { parts_.monitor.RefreshTick(); });
+                timing = TimeOf([this] {
+                    parts_.monitor.RefreshTick();
+                    return 0.0;
+                });
                 if (parts_.view.RowsShown() == shown) break;
                 ++tickRetries_;
             }
-            state.SetIterationTime(seconds);
+            Record(state, timing);
         }
     }
 
@@ -165,7 +204,9 @@ SizeResult RunAtSize(const SizeRunOptions& options, MedianCollector& collector) 
     benchmark::ClearRegisteredBenchmarks();
 
     for (int m = 0; m < kMeasureCount; ++m) {
-        result.medianUs[m] = collector.MedianUs(NameAt(static_cast<Measure>(m), options.sockets));
+        const std::string name = NameAt(static_cast<Measure>(m), options.sockets);
+        result.medianUs[m] = collector.MedianUs(name);
+        result.medianCpuUs[m] = collector.MedianCpuUs(name);
     }
     result.rows = measurements.Rows();
     result.tickRetries = measurements.TickRetries();

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,7 +41,7 @@ void DrainToEnd(int fd) {
 
 }  // namespace
 
-int RunDiscardingOutput(const std::vector<std::string>& argv) {
+ChildOutcome RunDiscardingOutput(const std::vector<std::string>& argv) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
@@ -62,10 +63,13 @@ int RunDiscardingOutput(const std::vector<std::string>& argv) {
     writeEnd.Reset();  // the child holds the only write end now: its exit ends the read
     DrainToEnd(readEnd.Get());
 
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    ChildOutcome outcome;
+    rusage usage{};
+    while (::wait4(pid, &outcome.status, 0, &usage) < 0 && errno == EINTR) {
     }
-    return status;
+    outcome.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return outcome;
 }
 
 }  // namespace tarvex::bench

@@ -36,13 +36,16 @@ std::string Verdict(double value, double limit) {
     return Format("%.2f %s", value, value <= limit ? "met" : "NOT MET");
 }
 
-void PrintMedians(std::ostream& out, const std::vector<SizeResult>& results) {
-    out << "medians in ms                netlink    /proc                        ss -tan"
-           " |   (rebuild parts)\n"
+using MedianArray = std::array<double, kMeasureCount> SizeResult::*;
+
+void PrintMedians(std::ostream& out, const std::vector<SizeResult>& results, const char* title,
+                  MedianArray medians) {
+    out << Format("%-29s", title)
+        << "netlink    /proc                        ss -tan |   (rebuild parts)\n"
         << " sockets (tcp+udp)    rows      dump     read      tick   rebuild     child"
            " |     count show rows | runs\n";
     for (const SizeResult& r : results) {
-        const auto& m = r.medianUs;
+        const auto& m = r.*medians;
         out << Format("%8d (%5d+%4d) %7d", r.Sockets(), r.tcpSockets, r.udpSockets, r.rows)
             << Ms(m[kNetlinkDump]) << Ms(m[kProcRead]) << Ms(m[kTick]) << Ms(m[kRebuild])
             << Ms(m[kSsTan]) << " |" << Ms(m[kCount]) << Ms(m[kShowRows])
@@ -52,12 +55,14 @@ void PrintMedians(std::ostream& out, const std::vector<SizeResult>& results) {
     }
 }
 
+// Judged on wall time; the CPU-time ratio beside it shows how much of a miss is waiting.
 void PrintRatioTarget(std::ostream& out, const std::vector<SizeResult>& results, const char* label,
                       Measure top, Measure bottom, double limit) {
     out << Format("  %-28s <= %.1f:", label, limit);
     for (const SizeResult& r : results) {
         out << Format("   %d sockets: ", r.Sockets())
-            << Verdict(Ratio(r.medianUs[top], r.medianUs[bottom]), limit);
+            << Verdict(Ratio(r.medianUs[top], r.medianUs[bottom]), limit)
+            << Format(" (CPU %.2f)", Ratio(r.medianCpuUs[top], r.medianCpuUs[bottom]));
     }
     out << '\n';
 }
@@ -77,11 +82,13 @@ void PrintMemoryTarget(std::ostream& out, const std::vector<SizeResult>& results
 void PrintSummary(std::ostream& out, const std::vector<SizeResult>& results,
                   const RunContext& context, const Targets& targets) {
     out << "\nTarvex benchmark\n"
-        << Format("machine: %u CPUs, %s\n", context.cpus, context.cpuModel.c_str())
+        << Format("machine: %u CPUs, %s; load average %s before, %s after\n", context.cpus,
+                  context.cpuModel.c_str(), context.loadBefore.c_str(), context.loadAfter.c_str())
         << (context.ownNamespace ? "tables: the benchmark's own network namespace\n"
                                  : "tables: the machine's network namespace (others' sockets "
                                    "included)\n");
-    PrintMedians(out, results);
+    PrintMedians(out, results, "wall time, medians in ms", &SizeResult::medianUs);
+    PrintMedians(out, results, "CPU time, medians in ms", &SizeResult::medianCpuUs);
     if (!results.empty()) {
         out << Format("rows listed: %d at %d sockets\n", results.back().rows,
                       results.back().Sockets());

@@ -19,6 +19,8 @@ struct RunContext {
     unsigned cpus = 0;
     std::string cpuModel;
     bool ownNamespace = false;
+    std::string loadBefore;  // load average before and after the run
+    std::string loadAfter;
 };
 
 void PrintSummary(std::ostream& out, const std::vector<SizeResult>& results,

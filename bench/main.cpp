@@ -2,6 +2,7 @@
 // results against the targets. Usage: tarvex_bench [--quick] [--sizes=N,M] [--repetitions=N]
 // [--host-netns] [--benchmark_* flags]
 #include <QApplication>
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -70,6 +71,20 @@ Options TakeOwnOptions(int& argc, char** argv) {
     return options;
 }
 
+// Repetitions of the measurements run in random interleaved order, so a burst of load from
+// elsewhere on the machine spreads over all of them instead of spoiling one; an explicit
+// flag of the user's wins.
+std::vector<char*> WithInterleaving(int argc, char** argv) {
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    const bool given = std::any_of(args.begin(), args.end(), [](const char* arg) {
+        return std::strncmp(arg, interleave, 38) == 0;
+    });
+    if (!given) args.insert(args.begin() + 1, interleave);
+    args.push_back(nullptr);
+    return args;
+}
+
 void PrintUsage() {
     std::cout << "tarvex_bench: times table reads, the refresh tick and the list rebuild at\n"
                  "real loopback socket tables held by child processes.\n"
@@ -105,11 +120,15 @@ int main(int argc, char** argv) {
         PrintUsage();
         return 0;
     }
+    std::vector<char*> args = WithInterleaving(argc, argv);
+    argc = static_cast<int>(args.size()) - 1;
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
 
     // Before Qt starts any thread: the namespace belongs to the calling thread.
-    RunContext context{std::thread::hardware_concurrency(), CpuModel(), IsolateTables(options)};
+    RunContext context{std::thread::hardware_concurrency(), CpuModel(), IsolateTables(options),
+                       LoadAverage(), ""};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
@@ -123,6 +142,7 @@ int main(int argc, char** argv) {
         std::cerr << "tarvex_bench: " << e.what() << '\n';
         return 1;
     }
+    context.loadAfter = LoadAverage();
     PrintSummary(std::cout, results, context);
     for (const auto& [name, error] : collector.Errors()) {
         std::cerr << "tarvex_bench: " << name << " failed: " << error << '\n';
