@@ -1,7 +1,6 @@
 #include "gui/ConnectionListView.h"
 
 #include <QHeaderView>
-#include <QScrollBar>
 #include <algorithm>
 
 #include "gui/ConnectionModel.h"
@@ -49,24 +48,10 @@ ConnectionListView::ConnectionListView(QWidget* parent)
     header->setStretchLastSection(false);
 }
 
-template <class Reset>
-void ConnectionListView::ResetKeepingScroll(Reset reset) {
-    const int vertical = verticalScrollBar()->value();
-    const int horizontal = horizontalScrollBar()->value();
-    reset();
-    // The scroll ranges follow the new row count only after the geometries are updated.
-    updateGeometries();
-    verticalScrollBar()->setValue(vertical);
-    horizontalScrollBar()->setValue(horizontal);
-}
+// A reset leaves the scroll bars alone, so the list stays where the user scrolled it.
+void ConnectionListView::ShowRows(const ConnectionList& rows) { model_->ShowRows(rows); }
 
-void ConnectionListView::ShowRows(const ConnectionList& rows) {
-    ResetKeepingScroll([&] { model_->ShowRows(rows); });
-}
-
-void ConnectionListView::ClearRows() {
-    ResetKeepingScroll([&] { model_->Clear(); });
-}
+void ConnectionListView::ClearRows() { model_->Clear(); }
 
 int ConnectionListView::SelectedCount() const {
     return static_cast<int>(selectionModel()->selectedRows().size());

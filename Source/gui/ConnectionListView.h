@@ -34,9 +34,6 @@ class ConnectionListView : public QTableView {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    template <class Reset>
-    void ResetKeepingScroll(Reset reset);
-
     ConnectionModel* model_;
 };
 

@@ -1,0 +1,159 @@
+// Timer, tray tip, minimise, close box and the orderly end.
+
+#include <QHeaderView>
+#include <QSystemTrayIcon>
+#include <cstring>
+
+#include "WindowFixture.h"
+#include "core/Commands.h"
+
+namespace tarvex::test {
+namespace {
+
+using LifecycleTest = WindowFixture;
+
+SettingsRecord Stored(const FakePlatform& platform) {
+    SettingsRecord record{};
+    if (platform.storedSettings && platform.storedSettings->size() == sizeof record) {
+        std::memcpy(&record, platform.storedSettings->data(), sizeof record);
+    }
+    return record;
+}
+
+TEST_F(LifecycleTest, WindowStartsWhereTheSettingsPutIt) {
+    settings.windowLeft = 40;
+    settings.windowTop = 50;
+    settings.windowWidth = 510;
+    settings.windowHeight = 333;
+    Build();
+    EXPECT_EQ(window->geometry(), QRect(40, 50, 510, 333));
+    EXPECT_EQ(window->windowTitle(), "Tarvex");
+}
+
+TEST_F(LifecycleTest, ExitSavesTheRecordOnceWithColumnWidthsAndRectangle) {
+    BuildShown();
+    List()->setColumnWidth(1, 123);
+    List()->setColumnWidth(3, 77);
+    window->setGeometry(60, 70, 520, 380);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->geometry() == QRect(60, 70, 520, 380); }));
+    const WindowState state = window->CaptureWindowState();
+
+    window->Exit();
+    window->Exit();
+
+    EXPECT_EQ(platform.settingsWrites, 1);
+    ASSERT_TRUE(platform.storedSettings.has_value());
+    EXPECT_EQ(platform.storedSettings->size(), 248u);
+    const SettingsRecord stored = Stored(platform);
+    EXPECT_EQ(stored.columnWidth[1], 123);
+    EXPECT_EQ(stored.columnWidth[3], 77);
+    EXPECT_EQ(stored.columnWidth[0], state.columnWidth[0]);
+    EXPECT_EQ(stored.columnWidth[2], settings.columnWidth[2]);
+    EXPECT_EQ(QRect(stored.windowLeft, stored.windowTop, stored.windowWidth, stored.windowHeight),
+              QRect(60, 70, 520, 380));
+    EXPECT_FALSE(window->findChild<QSystemTrayIcon*>()->isVisible());
+    // After the end no tick comes any more.
+    const uint32_t ticks = window->Monitor().TickCount();
+    window->StartRefreshTimer(0);
+    window->StopRefreshTimer();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->Monitor().TickCount(), ticks);
+}
+
+TEST_F(LifecycleTest, RestoredRectangleIsSavedFromAMaximisedWindow) {
+    BuildShown();
+    window->setGeometry(30, 40, 450, 350);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->geometry() == QRect(30, 40, 450, 350); }));
+    window->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMaximized(); }));
+    const WindowState state = window->CaptureWindowState();
+    EXPECT_EQ(QRect(state.left, state.top, state.width, state.height), QRect(30, 40, 450, 350));
+}
+
+TEST_F(LifecycleTest, CloseBoxFollowsMinimizeOnClose) {
+    settings.minimizeOnClose = 1;
+    BuildShown();
+    window->close();
+    EXPECT_EQ(platform.settingsWrites, 0);
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        EXPECT_FALSE(window->isVisible());
+    } else {
+        // Without a tray the window must stay reachable.
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->isMinimized());
+    }
+
+    settings.minimizeOnClose = 0;
+    window->close();
+    EXPECT_EQ(platform.settingsWrites, 1);
+}
+
+TEST_F(LifecycleTest, MinimisingWithoutATrayLeavesAMinimisedWindow) {
+    if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "a tray is present";
+    BuildShown();
+    window->showMinimized();
+    QTest::qWait(20);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isMinimized());
+}
+
+TEST_F(LifecycleTest, SecondCopyShowsOnlyAMinimisedWindow) {
+    BuildShown();
+    window->ShowFromSecondCopy();
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+
+    window->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMinimized(); }));
+    window->ShowFromSecondCopy();
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+
+    window->hide();  // as the close box with minimizeOnClose does
+    window->ShowFromSecondCopy();
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(LifecycleTest, ShowWindowCommandShowsAHiddenWindowNormal) {
+    BuildShown();
+    window->hide();
+    window->OnCommand(cmd::ShowWindow);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isMinimized());
+}
+
+TEST_F(LifecycleTest, RefreshTimerTicksTheMonitorAndCanBeReplacedOrStopped) {
+    Build();
+    const uint32_t first = window->Monitor().TickCount();
+    EXPECT_EQ(first, 1u);  // the tick of the construction
+    ASSERT_TRUE(window->StartRefreshTimer(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Monitor().TickCount() > first; }));
+    window->StopRefreshTimer();
+    const uint32_t stopped = window->Monitor().TickCount();
+    QTest::qWait(10);
+    EXPECT_EQ(window->Monitor().TickCount(), stopped);
+}
+
+TEST_F(LifecycleTest, TrayTipStartsAsTheNameAndIsCutAt63Characters) {
+    Build();
+    auto* tray = window->findChild<QSystemTrayIcon*>();
+    ASSERT_NE(tray, nullptr);
+    EXPECT_EQ(tray->toolTip(), "Tarvex");
+    window->Monitor().RefreshTick();
+    EXPECT_EQ(tray->toolTip(), "Tarvex (3 подключений)");
+
+    std::string longTip;
+    for (int i = 0; i < 70; ++i) longTip += "Ж";
+    window->SetTrayTip(longTip);
+    EXPECT_EQ(tray->toolTip(), QString(63, QChar(u'Ж')));
+}
+
+TEST_F(LifecycleTest, WarningsGoToThePresenterAndTheCyrillicFontCheckStaysQuiet) {
+    Build();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    window->ShowWarningBox("Неверный порт");
+    EXPECT_EQ(warnings, QStringList{"Неверный порт"});
+}
+
+}  // namespace
+}  // namespace tarvex::test

@@ -1,0 +1,16 @@
+// Widget tests need one QApplication for the whole run.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "gui/Tarvex.h"
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    // The tests are listed at build time, where no display may exist.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    tarvex::InitResources();
+    return RUN_ALL_TESTS();
+}
