@@ -82,9 +82,12 @@ std::string NameAt(Measure measure, int sockets) {
 }
 
 // Resident memory with nothing listed against the same process listing every socket. A
-// fresh monitor, so no capacity kept from earlier rebuilds hides in the empty figure.
+// fresh monitor, so no capacity kept from earlier rebuilds hides in the empty figure; the
+// platform reads once before, so its reusable read buffer is in both figures.
 void MeasureMemory(SizeResult& result) {
     Monitored parts;
+    parts.netlink.ReadTcpTable();
+    parts.netlink.ReadUdpTable();
     result.rssEmptyKb = ResidentKbInUse();
     parts.monitor.RebuildConnectionList();
     result.rssListedKb = ResidentKbInUse();
