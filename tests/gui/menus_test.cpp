@@ -5,6 +5,7 @@
 
 #include "WindowFixture.h"
 #include "core/Commands.h"
+#include "gui/CommandActions.h"
 
 namespace tarvex::test {
 namespace {
@@ -78,6 +79,18 @@ TEST_F(MenusTest, UnbuiltCommandsAreGreyedInMenusAndToolbar) {
     EXPECT_TRUE(MenuAction(cmd::Exit)->isEnabled());
 }
 
+TEST_F(MenusTest, OneCommandGreysItsMenuItemAndToolbarButtonAlike) {
+    Build();
+    auto* button = Toolbar()->findChild<QAction*>(QString::number(cmd::Refresh));
+    ASSERT_NE(button, nullptr);
+    window->SetCommandEnabled(cmd::Refresh, false);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(MenuAction(cmd::Refresh)->isEnabled());
+    window->SetCommandEnabled(cmd::Refresh, true);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(MenuAction(cmd::Refresh)->isEnabled());
+}
+
 TEST_F(MenusTest, CheckMarksFollowTheSettings) {
     settings.viewAll = 0;
     settings.viewEstablished = 1;
@@ -149,6 +162,39 @@ TEST_F(MenusTest, AcceleratorsReachTheirCommandsAndCtrlDDoesNothing) {
     EXPECT_EQ(std::memcmp(&before, &settings, sizeof settings), 0);
     EXPECT_EQ(platform.settingsWrites, 0);
     EXPECT_TRUE(window->Monitor().Paused());
+}
+
+}  // namespace
+}  // namespace tarvex::test
+
+namespace tarvex::test {
+namespace {
+
+TEST(CommandActionsTest, LateActionsTakeTheStateAndUnbuiltCommandsStayGreyed) {
+    ASSERT_TRUE(IsCommandBuilt(cmd::Refresh));
+    ASSERT_FALSE(IsCommandBuilt(cmd::Ping));
+    CommandActions commands;
+    QAction early;
+    commands.Add(cmd::Refresh, &early);
+    EXPECT_TRUE(early.isEnabled());
+    commands.SetEnabled(cmd::Refresh, false);
+    commands.SetChecked(cmd::Refresh, true);
+    EXPECT_FALSE(early.isEnabled());
+
+    // An action made later (a re-created toolbar) takes the state as it stands.
+    QAction late;
+    commands.Add(cmd::Refresh, &late);
+    EXPECT_FALSE(late.isEnabled());
+    EXPECT_TRUE(late.isChecked());
+    commands.SetEnabled(cmd::Refresh, true);
+    EXPECT_TRUE(early.isEnabled());
+    EXPECT_TRUE(late.isEnabled());
+
+    QAction ping;
+    commands.Add(cmd::Ping, &ping);
+    commands.SetEnabled(cmd::Ping, true);
+    EXPECT_FALSE(ping.isEnabled());
+    EXPECT_TRUE(commands.Enabled(cmd::Ping));
 }
 
 }  // namespace
