@@ -12,9 +12,11 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPixmap>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <cstring>
 
+#include "WindowFixture.h"
 #include "gui/SignalHandler.h"
 #include "gui/SingleInstance.h"
 #include "gui/Tarvex.h"
@@ -90,6 +92,43 @@ TEST_F(SingleInstanceTest, StaleSocketOfACrashedCopyIsTakenOver) {
 
     SingleInstance second(name_);
     EXPECT_FALSE(second.Claim());
+}
+
+// Offscreen there is no tray, so a tray start must leave a minimised window to come back to.
+class StartTest : public test::WindowFixture {
+  protected:
+    void TearDown() override { QLocalServer::removeServer(name_); }
+    const QString name_ = QStringLiteral("tarvex-shell-start-test-%1").arg(::getpid());
+};
+
+TEST_F(StartTest, StartShowsTheWindowNormallyOrMinimised) {
+    struct Case {
+        bool startInTray;
+        bool minimised;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.startInTray);
+        ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+        Build();
+        ShowAtStart(*window, c.startInTray);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->isMinimized(), c.minimised);
+        window.reset();
+    }
+}
+
+TEST_F(StartTest, SecondCopyBringsBackAWindowStartedInTheTray) {
+    Build();
+    ShowAtStart(*window, true);
+    ASSERT_TRUE(window->isMinimized());
+    SingleInstance first(name_);
+    first.SetShowHandler([this] { window->ShowFromSecondCopy(); });
+    ASSERT_TRUE(first.Claim());
+
+    SingleInstance second(name_);
+    EXPECT_FALSE(second.Claim());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isMinimized(); }, kWaitMs));
+    EXPECT_TRUE(window->isVisible());
 }
 
 class SignalHandlerTest : public ::testing::TestWithParam<int> {};
