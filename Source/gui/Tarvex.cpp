@@ -32,7 +32,6 @@ void SetUpApplication() {
 
 // The native window is what the platform can refuse us; without it there is no program.
 void CreatePrimaryWindow(MainWindow& window, Platform& platform) {
-    window.setWindowTitle(QString::fromUtf8(kProductName));
     window.winId();
     if (!window.windowHandle()) {
         FatalError(window, platform, kPrimaryWindowStep, kPrimaryWindowLine, __FILE__, errno);
