@@ -13,6 +13,10 @@ inline constexpr int kProtocolTcp = 1101;
 inline constexpr int kProtocolUdp = 1104;
 inline constexpr std::size_t kMaxColumnText = 255;
 
+// Column headers of the connection list, left to right.
+inline constexpr const char* kColumnHeaders[4] = {"Удаленный Ад-с", "Локальный А-с", "Протокол",
+                                                  "Статус"};
+
 // Addresses in network byte order, ports in the tables' form (network order, low 16 bits).
 struct ConnectionRecord {
     uint32_t localAddr = 0;
@@ -23,10 +27,10 @@ struct ConnectionRecord {
 };
 
 struct ConnectionRow {
-    std::string remote;       // column 0
-    std::string local;        // column 1
-    int protocol = kProtocolTcp;  // column 2: "TCP" for 1101, "UDP" otherwise
-    std::string_view state;   // column 3, a StateNames text or empty
+    std::string remote;                      // column 0
+    std::string local;                       // column 1
+    int protocol = kProtocolTcp;             // column 2: "TCP" for 1101, "UDP" otherwise
+    std::string_view state;                  // column 3, a StateNames text or empty
     std::optional<ConnectionRecord> record;  // TCP rows only
 };
 

@@ -7,4 +7,11 @@ inline constexpr const char* kProductName = "Tarvex";
 inline constexpr const char* kProductVersionText = "Tarvex 1.6";
 inline constexpr const char* kBuildDateText = "Oct 22 2001";
 
+// Shown at start when the interface font cannot show the program's texts; the address of the
+// system's maker follows it, then ".\n".
+inline constexpr const char* kMissingFontWarning =
+    "... Tahoma Шрифт Отсутствует в этой системе...\n\nTarvex будет функционировать,но некоторые "
+    "надписи будут выглядеть неправильно.Обратитесь для решения проблемы в  ..... ";
+inline constexpr const char* kSystemMakerAddress = "https://www.debian.org/";
+
 }  // namespace tarvex

@@ -1,6 +1,7 @@
 #include "gui/ConnectionListView.h"
 
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <algorithm>
 
 #include "gui/ConnectionModel.h"
@@ -20,6 +21,19 @@ void ShowSelectionWithoutFocus(QWidget& view) {
     view.setPalette(palette);
 }
 
+// Rows are chosen whole: a focus frame around one cell would suggest a cell cursor, and the
+// list gets one on (0, 0) whenever it takes the focus with nothing selected.
+class RowDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->state &= ~QStyle::State_HasFocus;
+    }
+};
+
 }  // namespace
 
 ConnectionListView::ConnectionListView(QWidget* parent)
@@ -34,6 +48,7 @@ ConnectionListView::ConnectionListView(QWidget* parent)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setContextMenuPolicy(Qt::CustomContextMenu);
     ShowSelectionWithoutFocus(*this);
+    setItemDelegate(new RowDelegate(this));
 
     verticalHeader()->hide();
     // One fixed height for every row keeps a reset of 20,000 rows to one pass.
@@ -46,6 +61,9 @@ ConnectionListView::ConnectionListView(QWidget* parent)
     header->setHighlightSections(false);
     header->setSortIndicatorShown(false);
     header->setStretchLastSection(false);
+    // Narrow columns such as "Протокол" (59 pixels) keep their whole header text.
+    header->setStyleSheet(
+        QStringLiteral("QHeaderView::section { padding-left: 2px; padding-right: 2px; }"));
 }
 
 // A reset leaves the scroll bars alone, so the list stays where the user scrolled it.

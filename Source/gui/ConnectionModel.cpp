@@ -10,8 +10,7 @@ namespace {
 
 constexpr int kProtocolColumn = 2;
 
-constexpr std::array<const char*, ConnectionModel::kColumnCount> kHeaders = {
-    "Удаленный Ад-с", "Локальный А-с", "Протокол", "Статус"};
+static_assert(std::size(kColumnHeaders) == ConnectionModel::kColumnCount);
 
 QVariant Alignment(int column) {
     const Qt::Alignment horizontal = column == kProtocolColumn ? Qt::AlignHCenter : Qt::AlignLeft;
@@ -81,8 +80,7 @@ QVariant ConnectionModel::data(const QModelIndex& index, int role) const {
 
 QVariant ConnectionModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
-    if (role == Qt::DisplayRole)
-        return QString::fromUtf8(kHeaders[static_cast<std::size_t>(section)]);
+    if (role == Qt::DisplayRole) return QString::fromUtf8(kColumnHeaders[section]);
     if (role == Qt::TextAlignmentRole) return Alignment(section);
     return {};
 }

@@ -8,6 +8,7 @@
 #include "core/Commands.h"
 #include "core/Layout.h"
 #include "core/Status.h"
+#include "core/Texts.h"
 #include "gui/CommandActions.h"
 #include "gui/ConnectionListView.h"
 #include "gui/MainWindow.h"
@@ -18,11 +19,6 @@
 namespace tarvex {
 
 namespace {
-
-constexpr const char* kMissingFontWarning =
-    "... Tahoma Шрифт Отсутствует в этой системе...\n\nTarvex будет функционировать,но некоторые "
-    "надписи будут выглядеть неправильно.Обратитесь для решения проблемы в  ..... ";
-constexpr const char* kSystemMakerAddress = "https://www.debian.org/";
 
 constexpr char16_t kCyrillicZhe = u'Ж';
 
