@@ -164,7 +164,7 @@ TEST_P(LiveTables, MappedIpv6SocketsShowAsIpv4AndIpv6OnlyOnesNot) {
     EXPECT_TRUE(Contains(udpTable.entries, UdpEntry{Addr("127.0.0.1"), LocalPort(udp)}));
 }
 
-TEST_P(LiveTables, SortedWithoutDuplicates) {
+TEST_P(LiveTables, Sorted) {
     std::vector<UniqueFd> sockets;
     for (const char* address : {"127.0.0.3", "127.0.0.1", "127.0.0.2"}) {
         sockets.push_back(Listener(AF_INET, address));
@@ -174,7 +174,6 @@ TEST_P(LiveTables, SortedWithoutDuplicates) {
     EXPECT_TRUE(std::is_sorted(
         tcp.entries.begin(), tcp.entries.end(),
         [](const TcpEntry& a, const TcpEntry& b) { return HostKey(a) < HostKey(b); }));
-    EXPECT_EQ(std::adjacent_find(tcp.entries.begin(), tcp.entries.end()), tcp.entries.end());
 
     const UdpTable udp = platform.ReadUdpTable();
     ASSERT_EQ(udp.status, TableStatus::Ok);
@@ -183,6 +182,34 @@ TEST_P(LiveTables, SortedWithoutDuplicates) {
                                    return std::make_tuple(ntohl(a.localAddr), ntohs(a.localPort)) <
                                           std::make_tuple(ntohl(b.localAddr), ntohs(b.localPort));
                                }));
+}
+
+// Sockets that share an address and port are separate entries, each listed.
+TEST_P(LiveTables, SocketsSharingAPortAreEachListed) {
+    const auto sharing = [](const char* address, uint32_t port) {
+        UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        const int on = 1;
+        EXPECT_EQ(::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof on), 0);
+        sockaddr_in in{};
+        in.sin_family = AF_INET;
+        in.sin_port = static_cast<uint16_t>(port);
+        ::inet_pton(AF_INET, address, &in.sin_addr);
+        EXPECT_EQ(::bind(fd.Get(), reinterpret_cast<sockaddr*>(&in), sizeof in), 0);
+        return fd;
+    };
+    const UniqueFd first = sharing("127.0.0.1", 0);
+    const uint32_t port = LocalPort(first);
+    const UniqueFd second = sharing("127.0.0.1", port);
+
+    const UdpTable udp = platform.ReadUdpTable();
+    ASSERT_EQ(udp.status, TableStatus::Ok);
+    const UdpEntry shared{Addr("127.0.0.1"), port};
+    EXPECT_EQ(std::count_if(udp.entries.begin(), udp.entries.end(),
+                            [&](const UdpEntry& e) {
+                                return e.localAddr == shared.localAddr &&
+                                       e.localPort == shared.localPort;
+                            }),
+              2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, LiveTables, ::testing::Values(true, false),

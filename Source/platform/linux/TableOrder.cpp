@@ -20,26 +20,16 @@ auto Key(const UdpEntry& e) {
     return std::make_tuple(HostAddr(e.localAddr), HostPort(e.localPort));
 }
 
-bool Same(const TcpEntry& a, const TcpEntry& b) {
-    return a.state == b.state && a.localAddr == b.localAddr && a.localPort == b.localPort &&
-           a.remoteAddr == b.remoteAddr && a.remotePort == b.remotePort;
-}
-bool Same(const UdpEntry& a, const UdpEntry& b) {
-    return a.localAddr == b.localAddr && a.localPort == b.localPort;
-}
-
 template <class Entry>
-void SortUnique(std::vector<Entry>& entries) {
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return Key(a) < Key(b); });
-    entries.erase(std::unique(entries.begin(), entries.end(),
-                              [](const Entry& a, const Entry& b) { return Same(a, b); }),
-                  entries.end());
+void SortByKey(std::vector<Entry>& entries) {
+    // Stable, so equal keys (sockets sharing a port) keep the kernel's order.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return Key(a) < Key(b); });
 }
 
 }  // namespace
 
-void SortTable(std::vector<TcpEntry>& entries) { SortUnique(entries); }
-void SortTable(std::vector<UdpEntry>& entries) { SortUnique(entries); }
+void SortTable(std::vector<TcpEntry>& entries) { SortByKey(entries); }
+void SortTable(std::vector<UdpEntry>& entries) { SortByKey(entries); }
 
 }  // namespace tarvex

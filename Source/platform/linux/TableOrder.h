@@ -8,7 +8,7 @@
 
 namespace tarvex {
 
-// Sorts and drops exact duplicates (the IPv4 and IPv6 sources may both report a socket).
+// Sorts; every socket stays, also several that share an address and port (SO_REUSEPORT).
 void SortTable(std::vector<TcpEntry>& entries);
 void SortTable(std::vector<UdpEntry>& entries);
 
