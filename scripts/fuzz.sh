@@ -7,6 +7,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 data="$root/tests/data"
 
+TARVEX_WITH_FUZZ=1 "$root/scripts/deps.sh"
+
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DTARVEX_FUZZ=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j2 --target fuzz_proc_net fuzz_sock_diag fuzz_settings_load

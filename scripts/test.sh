@@ -6,5 +6,10 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEX_WERROR=ON >/dev/null
 cmake --build build-test -j "$(nproc)"
+
+# The parsers and the settings load under the fuzzer, briefly: the recorded findings and seeds
+# run again on every test run.
+scripts/fuzz.sh "${TARVEX_FUZZ_SECONDS:-10}"
+
 cd build-test
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300 -j 2
