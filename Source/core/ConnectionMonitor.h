@@ -14,7 +14,7 @@ class HostCache;
 class View;
 
 class ConnectionMonitor {
-public:
+  public:
     ConnectionMonitor(Platform& platform, View& view, SettingsRecord& settings, HostCache& cache);
 
     // Table sampling and change detection.
@@ -54,8 +54,28 @@ public:
     uint32_t TickCount() const { return tickCount_; }
     uint32_t LastTcpTableSize() const { return lastTcpTableSize_; }
 
-private:
-    class TickSnapshot;
+  private:
+    // While held, each table is read from the kernel at most once and that copy is shared by
+    // the probe, a rebuild and the counts; the copies go when the outermost hold ends.
+    class TableHold {
+      public:
+        explicit TableHold(ConnectionMonitor& monitor)
+            : monitor_(monitor), outermost_(!monitor.holdTables_) {
+            monitor_.holdTables_ = true;
+        }
+        ~TableHold() {
+            if (!outermost_) return;
+            monitor_.holdTables_ = false;
+            monitor_.tcp_.reset();
+            monitor_.udp_.reset();
+        }
+        TableHold(const TableHold&) = delete;
+        TableHold& operator=(const TableHold&) = delete;
+
+      private:
+        ConnectionMonitor& monitor_;
+        const bool outermost_;
+    };
 
     const TcpTable& ReadTcp(const char* failedStep, int line);
     const UdpTable& ReadUdp(const char* failedStep, int line);
@@ -74,8 +94,7 @@ private:
     uint32_t lastTcpTableSize_ = 0;
     SettingsLoadOutcome outcome_ = SettingsLoadOutcome::NotLoaded;
 
-    // While a tick runs, each table is read from the kernel at most once and shared by the
-    // probe, the rebuild and the counts; outside a tick every read is fresh.
+    // A tick, a rebuild and command 741 each hold the tables; every hold starts fresh.
     bool holdTables_ = false;
     std::optional<TcpTable> tcp_;
     std::optional<UdpTable> udp_;

@@ -10,25 +10,6 @@
 
 namespace tarvex {
 
-// Holds the tables a tick or a command reads, so the probe, a rebuild and the counts share
-// one snapshot; the copies are released when it ends, however it ends.
-class ConnectionMonitor::TickSnapshot {
-  public:
-    explicit TickSnapshot(ConnectionMonitor& monitor) : monitor_(monitor) {
-        monitor_.holdTables_ = true;
-    }
-    ~TickSnapshot() {
-        monitor_.holdTables_ = false;
-        monitor_.tcp_.reset();
-        monitor_.udp_.reset();
-    }
-    TickSnapshot(const TickSnapshot&) = delete;
-    TickSnapshot& operator=(const TickSnapshot&) = delete;
-
-  private:
-    ConnectionMonitor& monitor_;
-};
-
 namespace {
 
 void ShowSettingsLoadMessage(View& view, Platform& platform, SettingsLoadOutcome outcome) {
@@ -68,7 +49,7 @@ constexpr std::size_t kTrayTipMax = 63;
 }  // namespace
 
 void ConnectionMonitor::RefreshTick() {
-    TickSnapshot snapshot(*this);
+    const TableHold hold(*this);
     const uint32_t probe = ProbeTcpTableSize();
     ++tickCount_;
 
@@ -112,7 +93,7 @@ void ConnectionMonitor::ShowConnectionCount() {
 }
 
 void ConnectionMonitor::OnRefreshCommand() {
-    TickSnapshot snapshot(*this);
+    const TableHold hold(*this);
     RebuildConnectionList();
     ShowConnectionCount();
 }

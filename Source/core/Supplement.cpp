@@ -26,30 +26,6 @@ void ReleaseUnlessHeld(bool held, std::optional<Table>& table) {
     if (!held) table.reset();
 }
 
-// Keeps the tables a rebuild reads for its own counts, so the counts describe the same
-// moment as the rows; a hold already in force (a tick's) is left to its owner.
-class RebuildHold {
-  public:
-    RebuildHold(bool& hold, std::optional<TcpTable>& tcp, std::optional<UdpTable>& udp)
-        : hold_(hold), tcp_(tcp), udp_(udp), outer_(!hold) {
-        hold_ = true;
-    }
-    ~RebuildHold() {
-        if (!outer_) return;
-        hold_ = false;
-        tcp_.reset();
-        udp_.reset();
-    }
-    RebuildHold(const RebuildHold&) = delete;
-    RebuildHold& operator=(const RebuildHold&) = delete;
-
-  private:
-    bool& hold_;
-    std::optional<TcpTable>& tcp_;
-    std::optional<UdpTable>& udp_;
-    const bool outer_;
-};
-
 }  // namespace
 
 ConnectionMonitor::ConnectionMonitor(Platform& platform, View& view, SettingsRecord& settings,
@@ -92,7 +68,7 @@ uint32_t ConnectionMonitor::CountConnections() {
 }
 
 void ConnectionMonitor::RebuildConnectionList() {
-    const RebuildHold hold(holdTables_, tcp_, udp_);
+    const TableHold hold(*this);
     // Both tables are taken before the rows are touched: a failed read ends the program
     // while the view still shows a consistent list.
     const UdpTable* udp = nullptr;
