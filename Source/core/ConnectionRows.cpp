@@ -34,14 +34,14 @@ bool CutAtColon(std::string& text) {
 std::string AddressText(uint32_t address) {
     // Network byte order: the first octet is the first byte in memory.
     const auto octets = std::bit_cast<std::array<unsigned char, 4>>(address);
-    char buffer[16];
-    char* out = buffer;
-    char* const end = buffer + sizeof buffer;
+    std::string text;
+    text.reserve(15);
     for (std::size_t i = 0; i < octets.size(); ++i) {
-        if (i > 0) *out++ = '.';
-        out = std::to_chars(out, end, octets[i]).ptr;
+        if (i > 0) text += '.';
+        char digits[3];
+        text.append(digits, std::to_chars(std::begin(digits), std::end(digits), octets[i]).ptr);
     }
-    return std::string(buffer, out);
+    return text;
 }
 
 uint16_t PortNumber(uint32_t tablePort) {
