@@ -159,7 +159,10 @@ void MainWindow::ShowFatalBox(const std::string& caption, const std::string& bod
 }
 
 bool MainWindow::StartRefreshTimer(uint32_t intervalMs) {
-    refreshTimer_->start(static_cast<int>(std::min<uint32_t>(intervalMs, INT_MAX)));
+    // A period of 0 would spin the event loop; timers elsewhere round small periods up to 10 ms.
+    constexpr uint32_t kMinimumPeriod = 10;
+    refreshTimer_->start(
+        static_cast<int>(std::clamp<uint32_t>(intervalMs, kMinimumPeriod, INT_MAX)));
     return true;
 }
 
