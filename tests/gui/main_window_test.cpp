@@ -49,6 +49,7 @@ TEST_F(MainWindowTest, ListIsAReportWithOneSelectedRowAndFixedHeader) {
 }
 
 struct LoadMessageCase {
+    const char* name;
     SettingsLoadOutcome outcome;
     const char* message;
 };
@@ -66,14 +67,15 @@ TEST_P(LoadMessageTest, FirstTickReportsTheLoadCountsAndViewMode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, LoadMessageTest,
-    ::testing::Values(LoadMessageCase{SettingsLoadOutcome::NotFound,
+    ::testing::Values(LoadMessageCase{"NotFound", SettingsLoadOutcome::NotFound,
                                       "Первым Tarvex сеанс ; Значения ПоУМОЛЧАНИЮ."},
-                      LoadMessageCase{SettingsLoadOutcome::SizeMismatch,
+                      LoadMessageCase{"SizeMismatch", SettingsLoadOutcome::SizeMismatch,
                                       "Старая конфигур-я; Новые значения ПоУмолчан."},
-                      LoadMessageCase{SettingsLoadOutcome::ReadFailed,
+                      LoadMessageCase{"ReadFailed", SettingsLoadOutcome::ReadFailed,
                                       "Дефектная конфигур-я; Значения ПоУмолчанию."},
-                      LoadMessageCase{SettingsLoadOutcome::Loaded,
-                                      "Tarvex 1.6 (Debian GNU/Linux 12 (bookworm), Linux 6.1.0)"}));
+                      LoadMessageCase{"Loaded", SettingsLoadOutcome::Loaded,
+                                      "Tarvex 1.6 (Debian GNU/Linux 12 (bookworm), Linux 6.1.0)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, StatusPartsEndAt18And240And350AndTheRightEdgeFor450Pixels) {
     BuildShown(450, 300);
