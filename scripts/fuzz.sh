@@ -18,10 +18,17 @@ run() {
     target=$1
     shift
     corpus="$build/corpus/$target"
+    log="$build/$target.log"
     mkdir -p "$corpus"
-    echo "== $target: ${seconds}s"
-    (cd "$build" && "./tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
-        "$corpus" "$@") || failed=1
+    # The fuzzer talks a lot: keep its log, show it whole only when it found something.
+    if (cd "$build" && "./tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
+        "$corpus" "$@") >"$log" 2>&1; then
+        echo "== $target: $(grep -E '^Done [0-9]+ runs' "$log"), no finding"
+    else
+        cat "$log"
+        echo "== $target: FINDING (see above and $build)"
+        failed=1
+    fi
 }
 
 run fuzz_proc_net "$data/proc/net"
