@@ -51,10 +51,10 @@ enum : int {
 }  // namespace cmd
 
 struct MenuItem {
-    int command = 0;           // 0 for a separator or a submenu
-    std::string_view text;     // "\t" separates the key name
+    int command = 0;        // 0 for a separator or a submenu
+    std::string_view text;  // "\t" separates the key name
     bool separator = false;
-    bool greyed = false;       // greyed in the resource
+    bool greyed = false;  // greyed in the resource
     std::vector<MenuItem> submenu;
 };
 

@@ -10,13 +10,13 @@
 namespace tarvex {
 
 struct HostCacheEntry {
-    uint32_t address = 0;  // network byte order; 0 while empty
-    std::string hostName;  // at most 127 bytes
-    std::string webServer; // at most 127 bytes
+    uint32_t address = 0;   // network byte order; 0 while empty
+    std::string hostName;   // at most 127 bytes
+    std::string webServer;  // at most 127 bytes
 };
 
 class HostCache {
-public:
+  public:
     static constexpr int kSlots = 128;
     static constexpr std::size_t kMaxText = 127;
 
@@ -36,7 +36,7 @@ public:
     int NextSlot() const { return next_; }
     const HostCacheEntry& Slot(int index) const { return slots_[static_cast<std::size_t>(index)]; }
 
-private:
+  private:
     std::array<HostCacheEntry, kSlots> slots_;
     int next_ = 0;
 };

@@ -18,7 +18,7 @@ enum StatusIcon : int {
 };
 
 class View {
-public:
+  public:
     virtual ~View() = default;
 
     // The list now shows `rows` (owned by core, valid until the next call). Clears the

@@ -48,7 +48,7 @@ using TcpTable = Table<TcpEntry>;
 using UdpTable = Table<UdpEntry>;
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     // Connection tables, sorted by local address, local port, remote address, remote port

@@ -18,7 +18,7 @@ TcpEntry Tcp(uint32_t state, const char* local, uint16_t localPort, const char* 
 UdpEntry Udp(const char* local, uint16_t port);
 
 class FakePlatform : public Platform {
-public:
+  public:
     TcpTable ReadTcpTable() override;
     UdpTable ReadUdpTable() override;
     std::optional<std::size_t> SettingsValueSize() override;

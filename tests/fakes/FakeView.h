@@ -19,7 +19,7 @@ struct FatalStop : std::runtime_error {
 };
 
 class FakeView : public View {
-public:
+  public:
     void ShowRows(const ConnectionList& r) override {
         rows = r;
         ++rowsShown;
