@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QStandardPaths>
 
 #include "core/Texts.h"
 
@@ -20,8 +21,12 @@ constexpr qint64 kMaxRequestSize = 64;
 
 }  // namespace
 
+// In the user's private runtime folder: a socket in the shared temporary folder could be taken
+// first by another user, who would then decide whether this copy may start.
 QString SingleInstance::DefaultServerName() {
-    return QStringLiteral("%1-%2").arg(QLatin1String(kProductName)).arg(::getuid());
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString name = QStringLiteral("%1-%2").arg(QLatin1String(kProductName)).arg(::getuid());
+    return runtime.isEmpty() ? name : QDir(runtime).filePath(name);
 }
 
 SingleInstance::SingleInstance(QString serverName, QObject* parent)
@@ -33,11 +38,17 @@ SingleInstance::SingleInstance(QString serverName, QObject* parent)
 bool SingleInstance::Claim() {
     // Two copies started at the same moment would both find no server and both listen;
     // the lock lets one finish its check before the other starts its own.
-    QLockFile startLock(QDir::temp().filePath(serverName_ + QStringLiteral(".lock")));
+    QLockFile startLock(LockFilePath());
     startLock.tryLock(kStartLockTimeoutMs);
     if (AskRunningCopy()) return false;
     Listen();
     return true;
+}
+
+// Beside the socket when the name is a path, else in the temporary folder as the socket is.
+QString SingleInstance::LockFilePath() const {
+    const QString file = serverName_ + QStringLiteral(".lock");
+    return QDir::isAbsolutePath(serverName_) ? file : QDir::temp().filePath(file);
 }
 
 bool SingleInstance::AskRunningCopy() {

@@ -16,7 +16,7 @@ class SingleInstance : public QObject {
     // The message a later copy sends.
     static constexpr char kShowMessage[] = "show\n";
 
-    // "Tarvex-<uid>": one server per user.
+    // "Tarvex-<uid>" in the user's runtime folder: one server per user.
     static QString DefaultServerName();
 
     explicit SingleInstance(QString serverName = DefaultServerName(), QObject* parent = nullptr);
@@ -34,6 +34,8 @@ class SingleInstance : public QObject {
     bool AskRunningCopy();
     void Listen();
     void OnNewConnection();
+
+    QString LockFilePath() const;
 
     QString serverName_;
     QLocalServer server_;

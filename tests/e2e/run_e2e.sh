@@ -21,13 +21,15 @@ fail() {
     exit 1
 }
 
-# The program's own world: its configuration folder and, through TMPDIR, its own
+# The program's own world: its configuration folder and, through its runtime folder, its own
 # single-instance socket, so a copy the user runs is never disturbed.
 export XDG_CONFIG_HOME=$WORK/config
+export XDG_RUNTIME_DIR=$WORK/run
 export TMPDIR=$WORK/tmp
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$XDG_CONFIG_HOME" "$TMPDIR"
-SOCKET=$TMPDIR/Tarvex-$(id -u)
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+SOCKET=$XDG_RUNTIME_DIR/Tarvex-$(id -u)
 readonly SOCKET
 readonly SETTINGS=$XDG_CONFIG_HOME/Quillon/Tarvex/нАСТРОЙК
 

@@ -8,11 +8,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
 
@@ -70,6 +72,24 @@ TEST_F(SingleInstanceTest, ForeignMessageShowsNothing) {
     EXPECT_TRUE(QTest::qWaitFor([&shown] { return shown > 0; }, kWaitMs));
     QTest::qWait(50);
     EXPECT_EQ(shown, 1);
+}
+
+// The socket lives in the user's private runtime folder, where no other user can take the
+// name first.
+TEST(SingleInstanceName, LivesInThePrivateRuntimeFolder) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    const QString name = SingleInstance::DefaultServerName();
+    if (saved.isNull()) {
+        qunsetenv("XDG_RUNTIME_DIR");
+    } else {
+        qputenv("XDG_RUNTIME_DIR", saved);
+    }
+    EXPECT_EQ(QFileInfo(name).absolutePath(), QFileInfo(runtime.path()).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo(name).fileName().startsWith(QStringLiteral("Tarvex-")));
 }
 
 TEST_F(SingleInstanceTest, StaleSocketOfACrashedCopyIsTakenOver) {
