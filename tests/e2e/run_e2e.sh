@@ -89,14 +89,38 @@ size=$(stat -c %s "$SETTINGS")
 [[ $(read_field $TOOLBAR_SHOWN) -eq 1 ]] || fail "a first run did not save the default toolbar"
 [[ $(read_field $REFRESH_INTERVAL) -eq 1000 ]] || fail "a first run did not save the default interval"
 
-# Second run: a changed record is read at start and written back as it was.
-write_field $TOOLBAR_SHOWN 0
-write_field $REFRESH_INTERVAL 2500
+# Second run: a changed record is read at start, applied, and written back as it was: the
+# window rectangle and column widths go through the window and come back unchanged.
+declare -A changed=(
+    [4]=1        # showUdp
+    [8]=0        # viewAll
+    [16]=1       # viewEstablished
+    [28]=2500    # refreshInterval
+    [36]=150     # columnWidth[1]
+    [40]=70      # columnWidth[2]
+    [44]=90      # columnWidth[3]
+    [48]=200     # windowLeft
+    [52]=150     # windowTop
+    [56]=640     # windowWidth
+    [60]=480     # windowHeight
+    [92]=1       # portFilterOn
+    [104]=1      # portRangeCount
+    [108]=6000   # portRanges[0].low
+    [112]=6063   # portRanges[0].high
+    [240]=0      # toolbarShown
+)
+for offset in "${!changed[@]}"; do write_field "$offset" "${changed[$offset]}"; done
 start_first
+# Loaded by now: what is found after the end was written by this run.
+rm "$SETTINGS"
 stop_first INT
+[[ -f $SETTINGS ]] || fail "the second run saved nothing"
 size=$(stat -c %s "$SETTINGS")
 [[ $size -eq 248 ]] || fail "settings file has $size bytes after the second run"
-[[ $(read_field $TOOLBAR_SHOWN) -eq 0 ]] || fail "toolbarShown 0 did not survive a run"
-[[ $(read_field $REFRESH_INTERVAL) -eq 2500 ]] || fail "refreshInterval 2500 did not survive a run"
+for offset in "${!changed[@]}"; do
+    value=$(read_field "$offset")
+    [[ $value -eq ${changed[$offset]} ]] ||
+        fail "the field at offset $offset was ${changed[$offset]} and came back as $value"
+done
 
 echo "PASS"
