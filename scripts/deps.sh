@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Tarvex needs to build, test and run; only what is missing.
+# Installs the Debian 12 packages Tarvex needs, only what is missing.
+# Usage: deps.sh [run|test|fuzz]   (default: run)
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgtest-dev libbenchmark-dev
-          fonts-dejavu-core xvfb xauth iproute2)
-if [ "${TARVEX_WITH_FUZZ:-0}" = 1 ]; then
-    packages+=(clang libclang-rt-14-dev)
-fi
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev fonts-dejavu-core xvfb xauth)
+case "${1:-run}" in
+    run) ;;
+    # The tests also drive a real X display with a window manager and a tray, and the
+    # benchmark compares with ss.
+    test) packages+=(libgtest-dev libbenchmark-dev iproute2 openbox trayer xdotool x11-utils) ;;
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    *) echo "usage: $0 [run|test|fuzz]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

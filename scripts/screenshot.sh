@@ -7,7 +7,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-$ROOT/build}
 
 "$ROOT/scripts/deps.sh"
-cmake -S "$ROOT" -B "$BUILD" -G Ninja >/dev/null
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DTARVEX_TESTS=OFF -DTARVEX_BENCH=OFF >/dev/null
 cmake --build "$BUILD" -j2 --target screenshot
 cd "$ROOT"
 QT_QPA_PLATFORM=offscreen "$BUILD/tools/screenshot" docs/screenshot.png
