@@ -29,6 +29,8 @@ fail() {
     exit 1
 }
 
+# A real display, whatever the other tests run on.
+export QT_QPA_PLATFORM=xcb
 export XDG_CONFIG_HOME=$WORK/config XDG_RUNTIME_DIR=$WORK/run TMPDIR=$WORK/tmp
 mkdir -p "$XDG_CONFIG_HOME" "$TMPDIR"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
