@@ -61,9 +61,6 @@ ConnectionListView::ConnectionListView(QWidget* parent)
     header->setHighlightSections(false);
     header->setSortIndicatorShown(false);
     header->setStretchLastSection(false);
-    // Narrow columns such as "Протокол" (59 pixels) keep their whole header text.
-    header->setStyleSheet(
-        QStringLiteral("QHeaderView::section { padding-left: 2px; padding-right: 2px; }"));
 }
 
 // A reset leaves the scroll bars alone, so the list stays where the user scrolled it.
