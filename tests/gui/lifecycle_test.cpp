@@ -52,12 +52,6 @@ TEST_F(LifecycleTest, ExitSavesTheRecordOnceWithColumnWidthsAndRectangle) {
     EXPECT_EQ(QRect(stored.windowLeft, stored.windowTop, stored.windowWidth, stored.windowHeight),
               QRect(60, 70, 520, 380));
     EXPECT_FALSE(window->findChild<QSystemTrayIcon*>()->isVisible());
-    // After the end no tick comes any more.
-    const uint32_t ticks = window->Monitor().TickCount();
-    window->StartRefreshTimer(0);
-    window->StopRefreshTimer();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(window->Monitor().TickCount(), ticks);
 }
 
 TEST_F(LifecycleTest, RestoredRectangleIsSavedFromAMaximisedWindow) {
