@@ -1,3 +1,3 @@
-#include "gui/Tarvex.h"
+#include "gui/app/Tarvex.h"
 
 int main(int argc, char** argv) { return tarvex::RunTarvex(argc, argv); }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/View.h"
-#include "gui/ConnectionModel.h"
+#include "gui/list/ConnectionModel.h"
 
 namespace tarvex::bench {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/Settings.h"
-#include "gui/MainWindow.h"
-#include "gui/Tarvex.h"
+#include "gui/app/Tarvex.h"
+#include "gui/main/MainWindow.h"
 #include "platform/linux/LinuxPlatform.h"
 
 namespace {

@@ -102,20 +102,21 @@ constexpr Accelerator kAccelerators[] = {
 };
 
 using Style = ToolbarEntry::Style;
+constexpr ToolbarEntry kSeparator{Style::Separator, Image::Error, 0, 0};
 constexpr ToolbarEntry kToolbar[13] = {
-    {Style::Button, 9, cmd::Refresh, 0},
-    {Style::Separator, -1, 0, 0},
-    {Style::DropDown, 7, cmd::InterfaceButton, 119},
-    {Style::Separator, -1, 0, 0},
-    {Style::Button, 13, cmd::Resolve, 0},
-    {Style::Button, 11, cmd::CloseConnection, 0},
-    {Style::Button, 2, cmd::Ping, 0},
-    {Style::Button, 12, cmd::WebQuery, 0},
-    {Style::Button, 8, cmd::CopyHost, 0},
-    {Style::Separator, -1, 0, 0},
-    {Style::DropDown, 6, cmd::HostCacheButton, 120},
-    {Style::Separator, -1, 0, 0},
-    {Style::Button, 10, cmd::Options, 0},
+    {Style::Button, Image::Refresh, cmd::Refresh, 0},
+    kSeparator,
+    {Style::DropDown, Image::Interfaces, cmd::InterfaceButton, kStatisticsDropDown},
+    kSeparator,
+    {Style::Button, Image::Resolve, cmd::Resolve, 0},
+    {Style::Button, Image::CloseConnection, cmd::CloseConnection, 0},
+    {Style::Button, Image::Ping, cmd::Ping, 0},
+    {Style::Button, Image::WebQuery, cmd::WebQuery, 0},
+    {Style::Button, Image::Copy, cmd::CopyHost, 0},
+    kSeparator,
+    {Style::DropDown, Image::HostCache, cmd::HostCacheButton, kDatabasesDropDown},
+    kSeparator,
+    {Style::Button, Image::Options, cmd::Options, 0},
 };
 
 constexpr MenuHelpRow kMenuHelp[kMenuHelpRows] = {
@@ -183,8 +184,8 @@ const MenuItem& ToolbarDropDownMenu(int resource) {
     static const MenuItem statistics = BuildStatisticsDropDown();
     static const MenuItem databases = BuildDatabasesDropDown();
     static const MenuItem none;
-    if (resource == 119) return statistics;
-    if (resource == 120) return databases;
+    if (resource == kStatisticsDropDown) return statistics;
+    if (resource == kDatabasesDropDown) return databases;
     return none;
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Images.h"
+
 namespace tarvex {
 
 namespace cmd {
@@ -58,6 +60,10 @@ struct MenuItem {
     std::vector<MenuItem> submenu;
 };
 
+// Menu resources of the toolbar's two drop-down buttons.
+inline constexpr int kStatisticsDropDown = 119;
+inline constexpr int kDatabasesDropDown = 120;
+
 // The menu bar: one entry per top-level submenu.
 const std::vector<MenuItem>& MainMenu();
 // Pop-ups: the one submenu of each resource (tray 711, row context 740, drop-downs 119, 120).
@@ -74,7 +80,7 @@ std::span<const Accelerator> Accelerators();
 struct ToolbarEntry {
     enum class Style { Button, Separator, DropDown };
     Style style;
-    int image;    // index in the small image list; -1 for a separator
+    Image image;  // unused for a separator
     int command;  // 0 for a separator
     int menu;     // drop-down menu resource, 0 otherwise
 };

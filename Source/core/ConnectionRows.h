@@ -7,11 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Limits.h"
+
 namespace tarvex {
 
 inline constexpr int kProtocolTcp = 1101;
 inline constexpr int kProtocolUdp = 1104;
-inline constexpr std::size_t kMaxColumnText = 255;
 
 // Column headers of the connection list, left to right.
 inline constexpr const char* kColumnHeaders[4] = {"Удаленный Ад-с", "Локальный А-с", "Протокол",

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "core/Utf8.h"
+
 namespace tarvex {
 namespace {
 
@@ -11,19 +13,9 @@ constexpr uint32_t kAllOnes = 0xFFFFFFFFu;
 
 bool Cacheable(uint32_t address) { return address != 0 && address != kAllOnes; }
 
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// A text cut to the field's size, never in the middle of a UTF-8 character.
+// A text cut to the field's size.
 std::string FitField(std::string_view text) {
-    if (text.size() <= HostCache::kMaxText) return std::string(text);
-    std::size_t end = HostCache::kMaxText;
-    while (end > 0 && IsContinuationByte(text[end])) --end;
-    return std::string(text.substr(0, end));
-}
-
-std::size_t CharacterCount(std::string_view text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuationByte(c); }));
+    return std::string(Utf8Prefix(text, HostCache::kMaxText));
 }
 
 }  // namespace
@@ -60,7 +52,7 @@ std::optional<std::string> HostCache::WebServerOf(uint32_t address) const {
     if (!Cacheable(address)) return std::nullopt;
     auto it = std::find_if(slots_.begin(), slots_.end(),
                            [&](const HostCacheEntry& e) { return e.address == address; });
-    if (it == slots_.end() || CharacterCount(it->webServer) < 2) return "-";
+    if (it == slots_.end() || Utf8CharacterCount(it->webServer) < 2) return "-";
     return it->webServer;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/Limits.h"
+
 namespace tarvex {
 
 struct HostCacheEntry {
@@ -18,7 +20,7 @@ struct HostCacheEntry {
 class HostCache {
   public:
     static constexpr int kSlots = 128;
-    static constexpr std::size_t kMaxText = 127;
+    static constexpr std::size_t kMaxText = kHostTextMax;
 
     HostCache() { Init(); }
 

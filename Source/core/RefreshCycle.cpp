@@ -4,6 +4,7 @@
 
 #include "core/Commands.h"
 #include "core/ConnectionMonitor.h"
+#include "core/Limits.h"
 #include "core/Status.h"
 #include "core/Texts.h"
 #include "core/View.h"
@@ -43,8 +44,6 @@ const char* ViewModeText(const SettingsRecord& s) {
     if (s.viewTransient != 0) return "Ждать..";
     return nullptr;
 }
-
-constexpr std::size_t kTrayTipMax = 63;
 
 }  // namespace
 

@@ -18,21 +18,9 @@ constexpr std::size_t kErrorTextMax = 255;
 // The timer restart after a warning is the refresh timer's own step, so a refusal is
 // reported as that step's failure.
 constexpr const char* kTimersStep = "Timers()";
-constexpr int kTimersLine = 416;
 constexpr const char* kTimersFile = "Supplement";
 
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 }  // namespace
-
-void CutUtf8(std::string& text, std::size_t maxBytes) {
-    if (text.size() <= maxBytes) return;
-    std::size_t end = maxBytes;
-    // The byte at `end` is the first one dropped; if it continues a character, that
-    // character goes too.
-    while (end > 0 && IsContinuationByte(text[end])) --end;
-    text.resize(end);
-}
 
 void ShowStatus(View& view, int field, int icon, const char* format, ...) {
     char buffer[kStatusTextMax + 1];
@@ -65,7 +53,7 @@ void ShowWarning(View& view, Platform& platform, uint32_t intervalMs, const std:
     view.StopRefreshTimer();
     view.ShowWarningBox(shown);
     if (!view.StartRefreshTimer(intervalMs)) {
-        FatalError(view, platform, kTimersStep, kTimersLine, kTimersFile, 0);
+        FatalError(view, platform, kTimersStep, fatal_line::kTimers, kTimersFile, 0);
     }
 }
 

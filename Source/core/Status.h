@@ -3,13 +3,13 @@
 
 #include <string>
 
+#include "core/Limits.h"
+#include "core/Utf8.h"
 #include "core/View.h"
 
 namespace tarvex {
 
 class Platform;
-
-inline constexpr std::size_t kStatusTextMax = 511;
 
 // Formats like printf and shows the text in a status field; cut at 511 bytes on a
 // character boundary. Any thread.
@@ -33,8 +33,5 @@ std::string FileTitle(const char* path);
 
 // The system text of an error, or "---Ошибка ???" when there is none.
 std::string LastErrorText(Platform& platform, int error);
-
-// Cuts UTF-8 text to at most `maxBytes` bytes without splitting a character.
-void CutUtf8(std::string& text, std::size_t maxBytes);
 
 }  // namespace tarvex

@@ -2,6 +2,7 @@
 #include <cstddef>
 
 #include "core/ConnectionMonitor.h"
+#include "core/Limits.h"
 #include "core/Status.h"
 #include "core/View.h"
 
@@ -9,15 +10,7 @@ namespace tarvex {
 
 namespace {
 
-// The fatal report names the step that failed; these are this file's steps.
-constexpr int kRebuildUdpLine = 169;
-constexpr int kRebuildTcpLine = 178;
-constexpr int kTimersLine = 416;
-constexpr int kProbeTcpLine = 514;
-constexpr int kCountUdpLine = 535;
-constexpr int kCountTcpLine = 544;
 // The construction's timer step is reported as the construction's.
-constexpr int kInitTimersLine = 235;
 constexpr const char* kInitFile = "Init";
 
 // Outside a tick a table copy lives only as long as the operation that read it.
@@ -53,15 +46,16 @@ const UdpTable& ConnectionMonitor::ReadUdp(const char* failedStep, int line) {
 }
 
 uint32_t ConnectionMonitor::ProbeTcpTableSize() {
-    const uint32_t size = ReadTcp("CC->GetTcpTable()", kProbeTcpLine).SizeValue();
+    const uint32_t size = ReadTcp("CC->GetTcpTable()", fatal_line::kProbeTcp).SizeValue();
     ReleaseUnlessHeld(holdTables_, tcp_);
     return size;
 }
 
 uint32_t ConnectionMonitor::CountConnections() {
     std::size_t count = 0;
-    if (settings_.showUdp == 1) count += ReadUdp("CC->GetUdpTable()", kCountUdpLine).entries.size();
-    count += ReadTcp("CC->GetTcpTable()", kCountTcpLine).entries.size();
+    if (settings_.showUdp == 1)
+        count += ReadUdp("CC->GetUdpTable()", fatal_line::kCountUdp).entries.size();
+    count += ReadTcp("CC->GetTcpTable()", fatal_line::kCountTcp).entries.size();
     ReleaseUnlessHeld(holdTables_, udp_);
     ReleaseUnlessHeld(holdTables_, tcp_);
     return static_cast<uint32_t>(count);
@@ -72,8 +66,8 @@ void ConnectionMonitor::RebuildConnectionList() {
     // Both tables are taken before the rows are touched: a failed read ends the program
     // while the view still shows a consistent list.
     const UdpTable* udp = nullptr;
-    if (settings_.showUdp == 1) udp = &ReadUdp("GetUdpTable()", kRebuildUdpLine);
-    const TcpTable& tcp = ReadTcp("GetTcpTable()", kRebuildTcpLine);
+    if (settings_.showUdp == 1) udp = &ReadUdp("GetUdpTable()", fatal_line::kRebuildUdp);
+    const TcpTable& tcp = ReadTcp("GetTcpTable()", fatal_line::kRebuildTcp);
 
     FreeConnectionRecords();
     rows_.reserve((udp ? udp->entries.size() : 0) + tcp.entries.size());
@@ -100,7 +94,7 @@ void ConnectionMonitor::FreeConnectionRecords() { rows_.clear(); }
 
 void ConnectionMonitor::InitTimers() {
     if (!view_.StartRefreshTimer(settings_.refreshInterval)) {
-        FatalError(view_, platform_, "Init_Timers()", kInitTimersLine, kInitFile, 0);
+        FatalError(view_, platform_, "Init_Timers()", fatal_line::kInitTimers, kInitFile, 0);
     }
 }
 
@@ -110,7 +104,7 @@ void ConnectionMonitor::Timers(int code) {
         return;
     }
     if (!view_.StartRefreshTimer(settings_.refreshInterval)) {
-        FatalError(view_, platform_, "Timers()", kTimersLine, __FILE__, 0);
+        FatalError(view_, platform_, "Timers()", fatal_line::kTimers, __FILE__, 0);
     }
 }
 

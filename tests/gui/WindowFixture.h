@@ -14,9 +14,9 @@
 
 #include "core/Settings.h"
 #include "fakes/FakePlatform.h"
-#include "gui/ConnectionModel.h"
-#include "gui/MainWindow.h"
-#include "gui/StatusBar.h"
+#include "gui/list/ConnectionModel.h"
+#include "gui/main/MainWindow.h"
+#include "gui/main/StatusBar.h"
 
 namespace tarvex::test {
 

@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-#include "gui/Tarvex.h"
+#include "gui/app/Tarvex.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

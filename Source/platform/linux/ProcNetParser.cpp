@@ -9,15 +9,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/linux/Ipv4Mapped.h"
 #include "platform/linux/TcpStates.h"
 
 namespace tarvex {
 namespace {
-
-// The third 32-bit word of an IPv4-mapped IPv6 address, as the kernel prints it: the
-// in-memory word of the bytes 00 00 ff ff.
-constexpr uint32_t kMappedWord =
-    std::bit_cast<uint32_t>(std::array<uint8_t, 4>{0x00, 0x00, 0xff, 0xff});
 
 struct Row {
     uint32_t localAddr;
@@ -80,10 +76,7 @@ std::optional<uint32_t> Address(std::string_view text, bool allowAny) {
         if (!word) return std::nullopt;
         words[i] = *word;
     }
-    if (words[0] != 0 || words[1] != 0) return std::nullopt;
-    if (words[2] == kMappedWord) return words[3];
-    if (allowAny && words[2] == 0 && words[3] == 0) return 0u;
-    return std::nullopt;
+    return Ipv4OfMapped(words, allowAny);
 }
 
 // "ADDR:PORT" with the port as 4 hex digits in host order.

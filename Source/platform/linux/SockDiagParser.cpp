@@ -12,13 +12,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/linux/Ipv4Mapped.h"
 #include "platform/linux/TcpStates.h"
 
 namespace tarvex {
 namespace {
-
-constexpr uint32_t kMappedWord =
-    std::bit_cast<uint32_t>(std::array<uint8_t, 4>{0x00, 0x00, 0xff, 0xff});
 
 // A datagram may start anywhere in memory; headers are copied out, never cast in place.
 template <class T>
@@ -39,12 +37,9 @@ struct Socket {
 // An IPv6 socket belongs in the table when its local address is IPv4-mapped and its remote
 // address is mapped too or unspecified (a listener).
 bool MappedV4(const uint32_t (&words)[4], bool allowAny, uint32_t& v4) {
-    if (words[0] != 0 || words[1] != 0) return false;
-    if (words[2] == kMappedWord || (allowAny && words[2] == 0 && words[3] == 0)) {
-        v4 = words[3];
-        return true;
-    }
-    return false;
+    const auto address = Ipv4OfMapped({words[0], words[1], words[2], words[3]}, allowAny);
+    if (address) v4 = *address;
+    return address.has_value();
 }
 
 bool ToSocket(const inet_diag_msg& msg, Socket& out) {

@@ -1,0 +1,31 @@
+#include "core/Utf8.h"
+
+#include <algorithm>
+
+namespace tarvex {
+
+namespace {
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::string_view Utf8Prefix(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    std::size_t end = maxBytes;
+    // The byte at `end` is the first one dropped; if it continues a character, that
+    // character goes too.
+    while (end > 0 && IsContinuationByte(text[end])) --end;
+    return text.substr(0, end);
+}
+
+void CutUtf8(std::string& text, std::size_t maxBytes) {
+    text.resize(Utf8Prefix(text, maxBytes).size());
+}
+
+std::size_t Utf8CharacterCount(std::string_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuationByte(c); }));
+}
+
+}  // namespace tarvex

@@ -1,0 +1,19 @@
+#pragma once
+// The one way a UTF-8 text is cut to a byte length: never inside a character.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tarvex {
+
+// The longest start of `text` of at most `maxBytes` bytes that ends on a character boundary.
+std::string_view Utf8Prefix(std::string_view text, std::size_t maxBytes);
+
+// Cuts UTF-8 text to at most `maxBytes` bytes without splitting a character.
+void CutUtf8(std::string& text, std::size_t maxBytes);
+
+// Characters (not bytes) in a UTF-8 text.
+std::size_t Utf8CharacterCount(std::string_view text);
+
+}  // namespace tarvex

@@ -1,0 +1,87 @@
+#include "gui/app/Tarvex.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QSystemTrayIcon>
+#include <cerrno>
+
+#include "core/Limits.h"
+#include "core/Settings.h"
+#include "core/Status.h"
+#include "core/Texts.h"
+#include "gui/app/SignalHandler.h"
+#include "gui/app/SingleInstance.h"
+#include "gui/main/MainWindow.h"
+#include "platform/linux/LinuxPlatform.h"
+
+// Q_INIT_RESOURCE must name the resource function from the global namespace.
+static void InitTarvexResources() { Q_INIT_RESOURCE(tarvex); }
+
+namespace tarvex {
+
+namespace {
+
+constexpr const char* kPrimaryWindowStep = "Primary window";
+
+void SetUpApplication() {
+    QApplication::setApplicationName(QString::fromUtf8(kProductName));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tarvex.svg")));
+    // A window hidden behind the tray icon is not the end of the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+// The native window is what the platform can refuse us; without it there is no program.
+void CreatePrimaryWindow(MainWindow& window, Platform& platform) {
+    window.winId();
+    if (!window.windowHandle()) {
+        FatalError(window, platform, kPrimaryWindowStep, fatal_line::kPrimaryWindow, __FILE__,
+                   errno);
+    }
+}
+
+}  // namespace
+
+void InitResources() { ::InitTarvexResources(); }
+
+void ShowAtStart(MainWindow& window, bool startInTray) {
+    if (!startInTray) {
+        window.show();
+    } else if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        // Minimised and hidden, as after a minimise: the tray icon brings it back.
+        window.setWindowState(window.windowState() | Qt::WindowMinimized);
+    } else {
+        window.showMinimized();
+    }
+}
+
+int RunTarvex(int argc, char** argv) {
+    // The settings come first: they exist before the single-instance check and any window.
+    LinuxPlatform platform;
+    SettingsRecord settings{};
+    const SettingsLoadOutcome outcome = LoadSettings(platform, settings);
+
+    QApplication app(argc, argv);
+    InitResources();
+    SetUpApplication();
+
+    // Installed before the server listens: once a later copy can find this one, a SIGTERM
+    // waits in the pipe for the event loop instead of killing the process unsaved.
+    MainWindow* running = nullptr;
+    SignalHandler signalHandler([&running] {
+        if (running) running->Exit();
+    });
+
+    SingleInstance instance;
+    if (!instance.Claim()) return 0;
+
+    MainWindow window(platform, settings, outcome);
+    CreatePrimaryWindow(window, platform);
+    running = &window;
+    instance.SetShowHandler([&window] { window.ShowFromSecondCopy(); });
+
+    window.Construct();
+    ShowAtStart(window, settings.startInTray == 1);
+    return QApplication::exec();
+}
+
+}  // namespace tarvex

@@ -1,0 +1,88 @@
+#include "gui/list/ConnectionModel.h"
+
+#include <array>
+
+#include "gui/util/QtText.h"
+
+namespace tarvex {
+
+namespace {
+
+constexpr int kProtocolColumn = 2;
+
+static_assert(std::size(kColumnHeaders) == ConnectionModel::kColumnCount);
+
+QVariant Alignment(int column) {
+    const Qt::Alignment horizontal = column == kProtocolColumn ? Qt::AlignHCenter : Qt::AlignLeft;
+    return static_cast<int>(horizontal | Qt::AlignVCenter);
+}
+
+std::string_view ColumnText(const ConnectionRow& row, int column) {
+    switch (column) {
+        case 0:
+            return row.remote;
+        case 1:
+            return row.local;
+        case 2:
+            return ProtocolText(row.protocol);
+        default:
+            return row.state;
+    }
+}
+
+}  // namespace
+
+ConnectionModel::ConnectionModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void ConnectionModel::ShowRows(const ConnectionList& rows) {
+    beginResetModel();
+    rows_ = &rows;
+    count_ = static_cast<int>(rows.size());
+    endResetModel();
+}
+
+void ConnectionModel::Clear() {
+    beginResetModel();
+    rows_ = nullptr;
+    count_ = 0;
+    endResetModel();
+}
+
+const ConnectionRow* ConnectionModel::RowAt(int row) const {
+    // The list is core's: a row it has already dropped is never read.
+    if (!rows_ || row < 0 || row >= count_ || static_cast<std::size_t>(row) >= rows_->size()) {
+        return nullptr;
+    }
+    return &(*rows_)[static_cast<std::size_t>(row)];
+}
+
+std::string_view ConnectionModel::Column0Text(int row) const {
+    const ConnectionRow* r = RowAt(row);
+    return r ? std::string_view(r->remote) : std::string_view();
+}
+
+int ConnectionModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count_;
+}
+
+int ConnectionModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant ConnectionModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.column() < 0 || index.column() >= kColumnCount) return {};
+    if (role == Qt::TextAlignmentRole) return Alignment(index.column());
+    if (role != Qt::DisplayRole) return {};
+    const ConnectionRow* row = RowAt(index.row());
+    if (!row) return {};
+    return ToQString(ColumnText(*row, index.column()));
+}
+
+QVariant ConnectionModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
+    if (role == Qt::DisplayRole) return QString::fromUtf8(kColumnHeaders[section]);
+    if (role == Qt::TextAlignmentRole) return Alignment(section);
+    return {};
+}
+
+}  // namespace tarvex

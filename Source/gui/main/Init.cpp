@@ -1,0 +1,107 @@
+// The main window's construction steps, in their order, and its layout.
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QToolBar>
+
+#include "core/Commands.h"
+#include "core/Controls.h"
+#include "core/Layout.h"
+#include "core/Status.h"
+#include "core/Texts.h"
+#include "gui/list/ConnectionListView.h"
+#include "gui/list/ConnectionModel.h"
+#include "gui/main/CommandActions.h"
+#include "gui/main/MainWindow.h"
+#include "gui/main/MenuBuilder.h"
+#include "gui/main/StatusBar.h"
+#include "gui/main/Toolbar.h"
+#include "gui/util/QtText.h"
+
+namespace tarvex {
+
+namespace {
+
+constexpr char16_t kCyrillicZhe = u'Ж';
+// The list's first size, until the first layout gives it its place.
+constexpr int kInitialListWidth = 380;
+constexpr int kInitialListHeight = 126;
+
+}  // namespace
+
+void MainWindow::Construct() {
+    Init_FontCheck();
+    cache_.Init();
+    if (settings_.toolbarShown == 1) Init_Toolbar();
+    Init_Statuswindow();
+    monitor_->InitTimers();
+    Init_LV();
+    LayoutMainWindow();
+    monitor_->ResetRunCounters();
+    monitor_->BeginConstruction(outcome_);
+    monitor_->RefreshTick();
+    monitor_->EndConstruction();
+    Init_MenuStates();
+    TrayIcon(0);
+    if (settings_.alwaysOnTop != 0) setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+// The labels are Cyrillic: warn when the font cannot show them.
+void MainWindow::Init_FontCheck() {
+    const QFontMetrics metrics(QApplication::font());
+    if (metrics.inFont(QChar(kCyrillicZhe))) return;
+    ShowWarning(*this, platform_, settings_.refreshInterval,
+                std::string(kMissingFontWarning) + kSystemMakerAddress + ".\n");
+}
+
+void MainWindow::Init_Toolbar() {
+    toolbar_.reset(CreateToolbar(client_, *commands_, Hooks()));
+    toolbar_->show();
+}
+
+void MainWindow::Init_Statuswindow() {
+    status_ = new StatusBar(client_);
+    status_->show();
+}
+
+void MainWindow::Init_LV() {
+    list_ = new ConnectionListView(client_);
+    list_->setObjectName(ControlName(ctl::ListView));
+    list_->setGeometry(0, 0, kInitialListWidth, kInitialListHeight);
+    for (int column = 0; column < ConnectionModel::kColumnCount; ++column) {
+        list_->setColumnWidth(column, std::max(0, settings_.columnWidth[column]));
+    }
+    list_->onResized = [this] { SetColumn0Width(); };
+    ConnectListSignals();
+    list_->show();
+}
+
+void MainWindow::Init_MenuStates() {
+    SetCommandEnabled(cmd::Resume, false);
+    SetCommandChecked(cmd::Toolbar, settings_.toolbarShown == 1);
+    SetCommandChecked(cmd::ViewAll, settings_.viewAll != 0);
+    SetCommandChecked(cmd::ViewListening, settings_.viewListening != 0);
+    SetCommandChecked(cmd::ViewEstablished, settings_.viewEstablished != 0);
+    SetCommandChecked(cmd::ViewTransient, settings_.viewTransient != 0);
+}
+
+void MainWindow::LayoutMainWindow() {
+    const int width = client_->width();
+    const int height = client_->height();
+    if (toolbar_) toolbar_->setGeometry(0, 0, width, kToolbarHeight);
+    if (list_) {
+        const Rect r = ListViewRect(width, height, settings_.toolbarShown == 1);
+        list_->setGeometry(r.left, r.top, r.width, r.height);
+    }
+    if (status_) status_->setGeometry(0, height - kStatusBarHeight, width, kStatusBarHeight);
+    SetColumn0Width();
+}
+
+// From the recorded widths of columns 1 to 3, not their current ones.
+void MainWindow::SetColumn0Width() {
+    if (!list_) return;
+    list_->setColumnWidth(0, Column0Width(list_->viewport()->width(), settings_));
+}
+
+}  // namespace tarvex

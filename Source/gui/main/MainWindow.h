@@ -1,0 +1,128 @@
+#pragma once
+// The main window: list, toolbar, status bar, menus and tray icon. Shows what core decides
+// and forwards the user's commands.
+
+#include <QMainWindow>
+#include <QSystemTrayIcon>
+#include <functional>
+#include <memory>
+
+#include "core/ConnectionMonitor.h"
+#include "core/HostCache.h"
+#include "core/Settings.h"
+#include "core/View.h"
+#include "gui/main/CommandTable.h"
+
+class QMenu;
+class QTimer;
+class QToolBar;
+
+namespace tarvex {
+
+class Platform;
+class CommandActions;
+class ConnectionListView;
+class StatusBar;
+struct MenuHooks;
+
+class MainWindow : public QMainWindow, public View {
+    Q_OBJECT
+
+  public:
+    MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoadOutcome outcome,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The construction steps, first refresh included; call once before showing.
+    void Construct();
+
+    // The one dispatcher of numbered commands: through the command table.
+    void OnCommand(int command);
+
+    // A second copy asked for the window: shown again when it sits minimised in the tray.
+    void ShowFromSecondCopy();
+
+    // Column widths and the restored rectangle, for saving.
+    WindowState CaptureWindowState() const;
+
+    // The orderly end ("Выход"): tray icon removed, timer stopped, settings saved once,
+    // then the event loop quits with 0. Safe to call more than once.
+    void Exit();
+
+    ConnectionMonitor& Monitor() { return *monitor_; }
+
+    // Tests replace the modal boxes so nothing blocks.
+    std::function<void(const QString&)> warningPresenter;
+
+    // View
+    void ShowRows(const ConnectionList& rows) override;
+    int SelectedIndex() const override;
+    int SelectedCount() const override;
+    void ScrollToTop() override;
+    void SetStatus(int field, int icon, const std::string& text) override;
+    void SetTrayTip(const std::string& text) override;
+    void ShowWarningBox(const std::string& text) override;
+    [[noreturn]] void ShowFatalBox(const std::string& caption, const std::string& body) override;
+    bool StartRefreshTimer(uint32_t intervalMs) override;
+    void StopRefreshTimer() override;
+    void SetCommandEnabled(int command, bool enabled) override;
+    void SetCommandChecked(int command, bool checked) override;
+
+    // (private members: added by the window's implementation)
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    // Construction steps (Init.cpp).
+    void Init_FontCheck();
+    void Init_Toolbar();
+    void Init_Statuswindow();
+    void Init_LV();
+    void Init_MenuStates();
+    void LayoutMainWindow();
+    void SetColumn0Width();
+
+    // The command table, menus, accelerators and the toolbar toggle (MenuCommands.cpp).
+    void RegisterCommands();
+    MenuHooks Hooks();
+    void CreateMenus();
+    void CreateAccelerators();
+    void ShowMenuHelp(int command);
+    void ToggleToolbar();
+
+    // List notifications (ListEvents.cpp).
+    void ConnectListSignals();
+    void OnSelectionChanged();
+    void OnDoubleClicked(const QModelIndex& index);
+    void OnContextMenuRequested(const QPoint& position);
+
+    // Tray icon, minimise and close (WindowLifecycle.cpp).
+    void CreateTrayIcon();
+    void TrayIcon(int code);
+    void OnTrayActivated(QSystemTrayIcon::ActivationReason reason);
+    void ShowNormalAndActivate();
+    void HideToTray();
+
+    Platform& platform_;
+    SettingsRecord& settings_;
+    SettingsLoadOutcome outcome_;
+    HostCache cache_;
+    std::unique_ptr<ConnectionMonitor> monitor_;
+
+    CommandTable commandTable_;
+    std::unique_ptr<CommandActions> commands_;
+    QWidget* client_ = nullptr;
+    ConnectionListView* list_ = nullptr;
+    StatusBar* status_ = nullptr;
+    std::unique_ptr<QToolBar> toolbar_;  // a child of client_ while it exists
+    QTimer* refreshTimer_ = nullptr;
+    QSystemTrayIcon* tray_ = nullptr;
+    QMenu* trayMenu_ = nullptr;
+    // The row selected last (the list's selection mark), -1 after a rebuild.
+    int selectionMark_ = -1;
+    bool exited_ = false;
+};
+
+}  // namespace tarvex

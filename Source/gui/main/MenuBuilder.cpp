@@ -1,0 +1,91 @@
+#include "gui/main/MenuBuilder.h"
+
+#include <QAction>
+
+#include "core/ListNotifications.h"
+#include "gui/main/CommandActions.h"
+#include "gui/util/QtText.h"
+
+namespace tarvex {
+
+namespace {
+
+QAction* AddCommandItem(QMenu& menu, const MenuItem& item, const MenuHooks& hooks,
+                        CommandActions* commands) {
+    QAction* action = menu.addAction(ToQString(item.text));
+    const int command = item.command;
+    action->setData(command);
+    action->setObjectName(QString::number(command));
+    QObject::connect(action, &QAction::triggered, action, [hooks, command] {
+        if (hooks.trigger) hooks.trigger(command);
+    });
+    QObject::connect(action, &QAction::hovered, action, [hooks, command] {
+        if (hooks.hover) hooks.hover(command);
+    });
+    if (commands) commands->Add(command, action);
+    return action;
+}
+
+void AddSubmenu(QMenu& menu, const MenuItem& item, const MenuHooks& hooks,
+                CommandActions* commands) {
+    QMenu* submenu = menu.addMenu(ToQString(item.text));
+    QObject::connect(submenu->menuAction(), &QAction::hovered, submenu, [hooks] {
+        if (hooks.hover) hooks.hover(0);
+    });
+    FillMenu(*submenu, item, hooks, commands);
+}
+
+}  // namespace
+
+void FillMenu(QMenu& menu, const MenuItem& item, const MenuHooks& hooks, CommandActions* commands) {
+    for (const MenuItem& child : item.submenu) {
+        if (child.separator) {
+            menu.addSeparator();
+        } else if (!child.submenu.empty()) {
+            AddSubmenu(menu, child, hooks, commands);
+        } else {
+            AddCommandItem(menu, child, hooks, commands);
+        }
+    }
+}
+
+void FillMenuBar(QMenuBar& bar, const std::vector<MenuItem>& menus, const MenuHooks& hooks,
+                 CommandActions& commands) {
+    for (const MenuItem& top : menus) {
+        QMenu* menu = bar.addMenu(ToQString(top.text));
+        QObject::connect(menu->menuAction(), &QAction::hovered, menu, [hooks] {
+            if (hooks.hover) hooks.hover(0);
+        });
+        FillMenu(*menu, top, hooks, &commands);
+    }
+}
+
+std::unique_ptr<QMenu> BuildPopupMenu(const MenuItem& item, const MenuHooks& hooks,
+                                      CommandActions* commands) {
+    auto menu = std::make_unique<QMenu>(ToQString(item.text));
+    FillMenu(*menu, item, hooks, commands);
+    return menu;
+}
+
+std::unique_ptr<QMenu> BuildRowContextMenu(const ConnectionRecord* record, const MenuHooks& hooks) {
+    auto menu = BuildPopupMenu(RowContextMenu(), hooks, nullptr);
+    for (QAction* action : menu->actions()) {
+        const int command = CommandOf(*action);
+        if (command == 0) continue;
+        action->setEnabled(ContextCommandOffered(command, record) && IsCommandBuilt(command));
+    }
+    return menu;
+}
+
+QAction* FindCommandAction(const QMenu& menu, int command) {
+    for (QAction* action : menu.actions()) {
+        if (action->menu()) {
+            if (QAction* found = FindCommandAction(*action->menu(), command)) return found;
+        } else if (!action->isSeparator() && CommandOf(*action) == command) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace tarvex

@@ -1,0 +1,65 @@
+// The main window's command table, menus, accelerators, menu help and the toolbar toggle.
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include "core/Commands.h"
+#include "gui/main/CommandActions.h"
+#include "gui/main/MainWindow.h"
+#include "gui/main/MenuBuilder.h"
+#include "gui/util/QtText.h"
+
+namespace tarvex {
+
+void MainWindow::RegisterCommands() {
+    CommandTable& table = commandTable_;
+    table.Add(cmd::Exit, [this] { Exit(); });
+    table.Add(cmd::ShowWindow, [this] { showNormal(); });
+    table.Add(cmd::Refresh, [this] { monitor_->OnRefreshCommand(); });
+    table.Add(cmd::Resume, [this] { monitor_->OnResumeCommand(); });
+    table.Add(cmd::Pause, [this] { monitor_->OnPauseCommand(); });
+    table.Add(cmd::Toolbar, [this] { ToggleToolbar(); });
+    table.Add(cmd::NoAction, [] {});
+}
+
+MenuHooks MainWindow::Hooks() {
+    return {[this](int command) { OnCommand(command); },
+            [this](int command) { ShowMenuHelp(command); }};
+}
+
+void MainWindow::CreateMenus() { FillMenuBar(*menuBar(), MainMenu(), Hooks(), *commands_); }
+
+// The keys work whether or not a menu item of the command exists or is greyed; the command
+// itself decides.
+void MainWindow::CreateAccelerators() {
+    for (const Accelerator& accelerator : Accelerators()) {
+        auto* action = new QAction(this);
+        const int command = accelerator.command;
+        action->setObjectName(QStringLiteral("key %1").arg(command));
+        action->setData(command);
+        action->setShortcut(QKeySequence(ToQString(accelerator.key)));
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+        addAction(action);
+    }
+}
+
+void MainWindow::ShowMenuHelp(int command) {
+    if (const char* text = MenuHelpText(command)) SetStatus(1, StatusIconHint, text);
+}
+
+// The toolbar is destroyed and made anew, never merely hidden.
+void MainWindow::ToggleToolbar() {
+    settings_.toolbarShown = settings_.toolbarShown == 0 ? 1 : 0;
+    if (toolbar_) {
+        toolbar_.reset();
+    } else {
+        Init_Toolbar();
+    }
+    SetCommandChecked(cmd::Toolbar, settings_.toolbarShown == 1);
+    LayoutMainWindow();
+}
+
+}  // namespace tarvex

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "core/Layout.h"
+#include "core/Settings.h"
+
+namespace tarvex {
+namespace {
+
+void ExpectRect(const Rect& actual, const Rect& expected, const char* what) {
+    EXPECT_EQ(actual.left, expected.left) << what;
+    EXPECT_EQ(actual.top, expected.top) << what;
+    EXPECT_EQ(actual.width, expected.width) << what;
+    EXPECT_EQ(actual.height, expected.height) << what;
+}
+
+TEST(StatusPartEdges, FollowTheClientWidth) {
+    struct Case {
+        int width;
+        std::array<int, 4> edges;
+    };
+    const Case cases[] = {
+        {450, {18, 240, 350, -1}},
+        {565, {18, 355, 465, -1}},
+        {150, {18, -60, 50, -1}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StatusPartEdges(c.width), c.edges) << c.width;
+}
+
+TEST(ListViewRect, LeavesRoomForTheBars) {
+    struct Case {
+        const char* what;
+        int width, height;
+        bool toolbar;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"with toolbar", 565, 400, true, {0, 27, 565, 353}},
+        {"without toolbar", 565, 400, false, {0, 0, 565, 380}},
+        {"just the bars", 565, 47, true, {0, 27, 565, 0}},
+        {"minimised", 0, 0, true, {0, 27, 0, 0}},
+    };
+    for (const Case& c : cases)
+        ExpectRect(ListViewRect(c.width, c.height, c.toolbar), c.expected, c.what);
+}
+
+TEST(Column0Width, TakesWhatTheRecordedColumnsLeave) {
+    struct Case {
+        const char* what;
+        int listWidth;
+        int32_t widths[4];
+        int expected;
+    };
+    const Case cases[] = {
+        {"defaults", 561, {233, 164, 59, 105}, 233},
+        {"column 0 width ignored", 561, {-5, 164, 59, 105}, 233},
+        {"one pixel left", 329, {233, 164, 59, 105}, 1},
+        {"nothing left", 328, {233, 164, 59, 105}, kMinColumn0Width},
+        {"narrower than the others", 100, {233, 164, 59, 105}, kMinColumn0Width},
+        {"huge stored widths", 561, {0, INT_MAX, INT_MAX, INT_MAX}, kMinColumn0Width},
+        {"huge negative stored widths", 561, {0, INT_MIN, INT_MIN, INT_MIN}, INT_MAX},
+        {"negative stored width", 500, {0, -100, 0, 0}, 600},
+    };
+    for (const Case& c : cases) {
+        SettingsRecord settings;
+        DefaultSettings(settings);
+        std::copy(std::begin(c.widths), std::end(c.widths), std::begin(settings.columnWidth));
+        EXPECT_EQ(Column0Width(c.listWidth, settings), c.expected) << c.what;
+    }
+}
+
+TEST(CenterDialogRect, CentresOverTheReferenceInsideTheWorkArea) {
+    const Rect workArea{0, 0, 1920, 1040};
+    struct Case {
+        const char* what;
+        Rect dialog, reference, area;
+        int left, top;
+    };
+    const Case cases[] = {
+        {"centred", {0, 0, 200, 100}, {100, 100, 600, 400}, workArea, 300, 250},
+        {"odd difference rounds down", {0, 0, 200, 100}, {100, 100, 601, 401}, workArea, 300, 250},
+        {"larger than the reference rounds toward minus infinity",
+         {0, 0, 301, 201},
+         {500, 500, 200, 100},
+         workArea,
+         449,
+         449},
+        {"reference partly off the left edge",
+         {0, 0, 300, 200},
+         {-300, 100, 400, 300},
+         workArea,
+         0,
+         150},
+        {"reference partly off the right edge",
+         {0, 0, 300, 200},
+         {1800, 100, 400, 300},
+         workArea,
+         1620,
+         150},
+        {"reference above the top", {0, 0, 300, 200}, {100, -400, 400, 300}, workArea, 150, 0},
+        {"reference below the bottom", {0, 0, 300, 200}, {100, 1000, 400, 300}, workArea, 150, 840},
+        {"work area not at the origin",
+         {0, 0, 300, 200},
+         {0, 0, 200, 100},
+         {64, 27, 1856, 1013},
+         64,
+         27},
+        {"dialog wider than the work area keeps its left edge in",
+         {0, 0, 2000, 200},
+         {0, 0, 1920, 1040},
+         workArea,
+         0,
+         420},
+    };
+    for (const Case& c : cases)
+        ExpectRect(CenterDialogRect(c.dialog, c.reference, c.area),
+                   {c.left, c.top, c.dialog.width, c.dialog.height}, c.what);
+}
+
+}  // namespace
+}  // namespace tarvex

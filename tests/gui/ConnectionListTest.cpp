@@ -1,0 +1,165 @@
+// The list: its model, selection notices, rebuilds and the row context menu.
+
+#include <QAbstractItemModelTester>
+#include <QScrollBar>
+
+#include "WindowFixture.h"
+#include "core/Commands.h"
+#include "gui/main/MenuBuilder.h"
+
+namespace tarvex::test {
+namespace {
+
+// Collects what the model tester complains about.
+class ModelTestMessages {
+  public:
+    ModelTestMessages() { previous_ = qInstallMessageHandler(&Handler); }
+    ~ModelTestMessages() { qInstallMessageHandler(previous_); }
+    static QStringList& Messages() {
+        static QStringList messages;
+        return messages;
+    }
+
+  private:
+    static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type != QtDebugMsg && QString::fromUtf8(context.category) == "qt.modeltest") {
+            Messages() << text;
+        }
+    }
+    QtMessageHandler previous_;
+};
+
+ConnectionList Rows(int count) {
+    ConnectionList rows;
+    for (int i = 0; i < count; ++i) {
+        rows.push_back({"10.0.0." + std::to_string(i % 250) + ":http",
+                        "*:" + std::to_string(i),
+                        i % 2 ? kProtocolTcp : kProtocolUdp,
+                        i % 2 ? "Установлено" : "",
+                        {}});
+    }
+    return rows;
+}
+
+TEST(ConnectionModelTest, PassesTheModelTesterThroughResets) {
+    ModelTestMessages messages;
+    ModelTestMessages::Messages().clear();
+    ConnectionModel model;
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    const ConnectionList first = Rows(5);
+    const ConnectionList second = Rows(12);
+    model.ShowRows(first);
+    EXPECT_EQ(model.rowCount(), 5);
+    model.ShowRows(second);
+    EXPECT_EQ(model.rowCount(), 12);
+    EXPECT_EQ(model.index(11, 3).data().toString(), "Установлено");
+    EXPECT_EQ(model.index(11, 2).data().toString(), "TCP");
+    model.Clear();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_TRUE(ModelTestMessages::Messages().isEmpty())
+        << ModelTestMessages::Messages().join('\n').toStdString();
+}
+
+TEST(ConnectionModelTest, RowsDroppedByCoreBeforeTheResetAreNotRead) {
+    ConnectionModel model;
+    ConnectionList rows = Rows(4);
+    model.ShowRows(rows);
+    rows.clear();  // core empties the list, the reset comes after
+    EXPECT_FALSE(model.index(3, 0).data().isValid());
+    EXPECT_TRUE(model.Column0Text(3).empty());
+}
+
+using ListTest = WindowFixture;
+
+struct SelectionCase {
+    int row;
+    const char* hint;
+};
+
+TEST_F(ListTest, SelectingShowsTheHintAndOneEntryClearingShowsReady) {
+    Build();
+    const SelectionCase cases[] = {
+        {0, "*:* means that any remote address and port is accepted"},
+        {2, "Double click for information or right click for tools"},
+    };
+    for (const SelectionCase& c : cases) {
+        window->SetStatus(2, 0, "");
+        SelectRow(c.row);
+        EXPECT_EQ(Field(1), QString::fromUtf8(c.hint)) << c.row;
+        EXPECT_EQ(Status()->MessageIcon(), StatusIconHint);
+        EXPECT_EQ(Field(2), "1 entry selected");
+        EXPECT_EQ(window->SelectedIndex(), c.row);
+        EXPECT_EQ(window->SelectedCount(), 1);
+    }
+    List()->selectionModel()->clearSelection();
+    EXPECT_EQ(Field(1), "Ready");
+    EXPECT_EQ(Status()->MessageIcon(), StatusIconInfo);
+    EXPECT_EQ(window->SelectedIndex(), -1);
+    for (int command : kRowCommands) {
+        auto* button = Toolbar()->findChild<QAction*>(QString::number(command));
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->isEnabled()) << command;
+    }
+}
+
+TEST_F(ListTest, RefreshKeepsTheScrollPositionAndClearsTheSelection) {
+    for (uint16_t port = 1000; port < 1300; ++port) {
+        platform.tcp.entries.push_back(Tcp(5, "10.0.0.2", port, "10.0.0.7", 80));
+    }
+    BuildShown(500, 300);
+    QScrollBar* bar = List()->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 100; }));
+    bar->setValue(100);
+    SelectRow(120);
+    ASSERT_EQ(window->SelectedCount(), 1);
+
+    platform.tcp.entries.push_back(Tcp(5, "10.0.0.2", 2000, "10.0.0.8", 80));
+    window->OnCommand(cmd::Refresh);
+    QTest::qWait(20);  // the view lays its rows out again later
+
+    EXPECT_EQ(Model()->rowCount(), 304);
+    EXPECT_EQ(window->SelectedCount(), 0);
+    EXPECT_EQ(bar->value(), 100);
+    EXPECT_EQ(Field(2), "304/304 соединения ");
+}
+
+TEST_F(ListTest, DoubleClickOnARowWithoutHostPartReportsIt) {
+    Build();
+    const ConnectionList rows = {{"nohost", "*:1", kProtocolTcp, "", {}}};
+    window->ShowRows(rows);
+    emit List()->doubleClicked(Model()->index(0, 0));
+    EXPECT_EQ(Field(1), "Не мог получить информацию....");
+    EXPECT_EQ(Status()->MessageIcon(), StatusIconError);
+}
+
+TEST(RowContextMenuTest, HasItsItemsAndOffersRemoteCommandsOnlyForARemoteEnd) {
+    ConnectionRecord listening;
+    listening.noRemoteAddress = true;
+    ConnectionRecord remote;
+    remote.remoteAddr = Addr("10.0.0.9");
+    const std::unique_ptr<QMenu> menu = BuildRowContextMenu(&listening, {});
+    QStringList texts;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) texts << action->text();
+    }
+    EXPECT_EQ(texts, (QStringList{"Пинг Хост", "Поиск Хоста", "Запрос Webserver",
+                                  "Закрыть Подключение", "Отключить Все Фильтры",
+                                  "Копировать в Буфер обмена", "Наблюдать Только Этот Хост"}));
+
+    const std::array<const ConnectionRecord*, 3> records = {nullptr, &listening, &remote};
+    for (const ConnectionRecord* record : records) {
+        const std::unique_ptr<QMenu> m = BuildRowContextMenu(record, {});
+        for (QAction* action : m->actions()) {
+            const int command = action->data().toInt();
+            if (command == 0) continue;
+            const bool remoteOnly = command != cmd::FiltersOff;
+            if (!IsCommandBuilt(command) || (remoteOnly && record != &remote)) {
+                EXPECT_FALSE(action->isEnabled()) << command;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarvex::test
