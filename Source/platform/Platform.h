@@ -55,6 +55,9 @@ class Platform {
     // (addresses and ports compared as numbers in host order).
     virtual TcpTable ReadTcpTable() = 0;
     virtual UdpTable ReadUdpTable() = 0;
+    // The same tables in whatever order the system gives: enough to count, cheaper to have.
+    virtual TcpTable ReadTcpTableUnsorted() { return ReadTcpTable(); }
+    virtual UdpTable ReadUdpTableUnsorted() { return ReadUdpTable(); }
 
     // The per-user store of the settings record (key Software\Quillon\Tarvex, value "нАСТРОЙК").
     // nullopt: no stored value, or the store cannot be reached.

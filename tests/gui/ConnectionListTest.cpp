@@ -34,9 +34,9 @@ ConnectionList Rows(int count) {
     for (int i = 0; i < count; ++i) {
         rows.push_back({"10.0.0." + std::to_string(i % 250) + ":http",
                         "*:" + std::to_string(i),
-                        i % 2 ? kProtocolTcp : kProtocolUdp,
                         i % 2 ? "Установлено" : "",
-                        {}});
+                        {},
+                        i % 2 ? kProtocolTcp : kProtocolUdp});
     }
     return rows;
 }
@@ -116,6 +116,7 @@ TEST_F(ListTest, RefreshKeepsTheScrollPositionAndClearsTheSelection) {
 
     platform.tcp.entries.push_back(Tcp(5, "10.0.0.2", 2000, "10.0.0.8", 80));
     window->OnCommand(cmd::Refresh);
+    WaitForReads();
     QTest::qWait(20);  // the view lays its rows out again later
 
     EXPECT_EQ(Model()->rowCount(), 304);
@@ -126,7 +127,7 @@ TEST_F(ListTest, RefreshKeepsTheScrollPositionAndClearsTheSelection) {
 
 TEST_F(ListTest, DoubleClickOnARowWithoutHostPartReportsIt) {
     Build();
-    const ConnectionList rows = {{"nohost", "*:1", kProtocolTcp, "", {}}};
+    const ConnectionList rows = {{"nohost", "*:1", "", {}, kProtocolTcp}};
     window->ShowRows(rows);
     emit List()->doubleClicked(Model()->index(0, 0));
     EXPECT_EQ(Field(1), "Не мог получить информацию....");

@@ -129,11 +129,13 @@ TEST_F(LifecycleTest, RefreshTimerTicksTheMonitorAndCanBeReplacedOrStopped) {
 }
 
 TEST_F(LifecycleTest, TrayTipStartsAsTheNameAndIsCutAt63Characters) {
-    Build();
+    window = std::make_unique<MainWindow>(platform, settings, SettingsLoadOutcome::Loaded);
+    window->Construct();
     auto* tray = window->findChild<QSystemTrayIcon*>();
     ASSERT_NE(tray, nullptr);
+    // The first cycle's read lands after the construction has added the icon.
     EXPECT_EQ(tray->toolTip(), "Tarvex");
-    window->Monitor().RefreshTick();
+    WaitForReads();
     EXPECT_EQ(tray->toolTip(), "Tarvex (3 подключений)");
 
     std::string longTip;

@@ -17,6 +17,7 @@
 #include "gui/main/SmallImages.h"
 #include "gui/main/StatusBar.h"
 #include "gui/util/QtText.h"
+#include "gui/workers/ReaderThread.h"
 
 namespace tarvex {
 
@@ -26,7 +27,9 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
       platform_(platform),
       settings_(settings),
       outcome_(outcome),
-      monitor_(std::make_unique<ConnectionMonitor>(platform, *this, settings, cache_)),
+      reader_(std::make_unique<ReaderThread>(platform)),
+      monitor_(
+          std::make_unique<ConnectionMonitor>(platform, *this, settings, cache_, *reader_)),
       commands_(std::make_unique<CommandActions>()) {
     setWindowTitle(QStringLiteral("Tarvex"));
     setWindowIcon(ProgramIcon());
@@ -47,6 +50,9 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
 
 MainWindow::~MainWindow() {
     refreshTimer_->stop();
+    // A read still in flight ends here and is dropped; nothing lands after this.
+    monitor_->StopReading();
+    reader_.reset();
     tray_->disconnect(this);
     if (!list_) return;
     // The children outlive this part of the window: they must not call back into it.
@@ -91,6 +97,12 @@ int MainWindow::SelectedCount() const { return list_ ? list_->SelectedCount() : 
 
 void MainWindow::ScrollToTop() {
     if (list_) list_->scrollToTop();
+}
+
+int MainWindow::TopRow() const { return list_ ? list_->TopRow() : -1; }
+
+void MainWindow::SetTopRow(int row) {
+    if (list_) list_->SetTopRow(row);
 }
 
 void MainWindow::SetStatus(int field, int icon, const std::string& text) {

@@ -22,6 +22,7 @@ namespace tarvex {
 class Platform;
 class CommandActions;
 class ConnectionListView;
+class ReaderThread;
 class StatusBar;
 struct MenuHooks;
 
@@ -59,6 +60,8 @@ class MainWindow : public QMainWindow, public View {
     int SelectedIndex() const override;
     int SelectedCount() const override;
     void ScrollToTop() override;
+    int TopRow() const override;
+    void SetTopRow(int row) override;
     void SetStatus(int field, int icon, const std::string& text) override;
     void SetTrayTip(const std::string& text) override;
     void ShowWarningBox(const std::string& text) override;
@@ -109,6 +112,8 @@ class MainWindow : public QMainWindow, public View {
     SettingsRecord& settings_;
     SettingsLoadOutcome outcome_;
     HostCache cache_;
+    // Goes first in the destructor: its thread ends before the monitor it reports to.
+    std::unique_ptr<ReaderThread> reader_;
     std::unique_ptr<ConnectionMonitor> monitor_;
 
     CommandTable commandTable_;

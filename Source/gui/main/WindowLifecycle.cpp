@@ -92,6 +92,8 @@ void MainWindow::Exit() {
     exited_ = true;
     TrayIcon(kTrayDelete);
     StopRefreshTimer();
+    // A read in flight may still land before the loop ends: it changes nothing now.
+    monitor_->StopReading();
     monitor_->FreeConnectionRecords();
     // Widths and rectangle are read before the list lets go of its rows.
     SaveSettings(platform_, settings_, CaptureWindowState());

@@ -11,7 +11,7 @@
 #include "platform/linux/OsRelease.h"
 #include "platform/linux/ProcNetParser.h"
 #include "platform/linux/SettingsStore.h"
-#include "platform/linux/TableOrder.h"
+#include "core/TableOrder.h"
 
 namespace tarvex {
 namespace {
@@ -42,11 +42,8 @@ Table<Entry> ReadProcNet(const std::string& procRoot, const char* name, Parse pa
 }
 
 template <class Entry>
-Table<Entry> Sorted(Table<Entry> table, std::size_t& lastCount) {
-    if (table.status == TableStatus::Ok) {
-        SortTable(table.entries);
-        lastCount = table.entries.size();
-    }
+Table<Entry> Sorted(Table<Entry> table) {
+    if (table.status == TableStatus::Ok) SortTable(table.entries);
     return table;
 }
 
@@ -68,24 +65,28 @@ std::string KernelRelease() {
 
 LinuxPlatform::LinuxPlatform(LinuxPlatformOptions options) : options_(std::move(options)) {}
 
-TcpTable LinuxPlatform::ReadTcpTable() {
+TcpTable LinuxPlatform::ReadTcpTable() { return Sorted(ReadTcpTableUnsorted()); }
+
+UdpTable LinuxPlatform::ReadUdpTable() { return Sorted(ReadUdpTableUnsorted()); }
+
+TcpTable LinuxPlatform::ReadTcpTableUnsorted() {
     std::vector<TcpEntry> entries;
     entries.reserve(ReserveFor(lastTcpCount_));
-    if (options_.useNetlink && diag_.ReadTcp(entries) == 0) {
-        return Sorted(TcpTable{TableStatus::Ok, std::move(entries), 0}, lastTcpCount_);
-    }
-    return Sorted(ReadProcNet(options_.procRoot, "tcp", ParseProcNetTcp, std::move(entries)),
-                  lastTcpCount_);
+    TcpTable table = options_.useNetlink && diag_.ReadTcp(entries) == 0
+                         ? TcpTable{TableStatus::Ok, std::move(entries), 0}
+                         : ReadProcNet(options_.procRoot, "tcp", ParseProcNetTcp, std::move(entries));
+    if (table.status == TableStatus::Ok) lastTcpCount_ = table.entries.size();
+    return table;
 }
 
-UdpTable LinuxPlatform::ReadUdpTable() {
+UdpTable LinuxPlatform::ReadUdpTableUnsorted() {
     std::vector<UdpEntry> entries;
     entries.reserve(ReserveFor(lastUdpCount_));
-    if (options_.useNetlink && diag_.ReadUdp(entries) == 0) {
-        return Sorted(UdpTable{TableStatus::Ok, std::move(entries), 0}, lastUdpCount_);
-    }
-    return Sorted(ReadProcNet(options_.procRoot, "udp", ParseProcNetUdp, std::move(entries)),
-                  lastUdpCount_);
+    UdpTable table = options_.useNetlink && diag_.ReadUdp(entries) == 0
+                         ? UdpTable{TableStatus::Ok, std::move(entries), 0}
+                         : ReadProcNet(options_.procRoot, "udp", ParseProcNetUdp, std::move(entries));
+    if (table.status == TableStatus::Ok) lastUdpCount_ = table.entries.size();
+    return table;
 }
 
 std::string LinuxPlatform::SettingsFilePath() const { return SettingsFileIn(options_.configHome); }

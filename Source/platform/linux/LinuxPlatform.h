@@ -22,6 +22,8 @@ class LinuxPlatform : public Platform {
 
     TcpTable ReadTcpTable() override;
     UdpTable ReadUdpTable() override;
+    TcpTable ReadTcpTableUnsorted() override;
+    UdpTable ReadUdpTableUnsorted() override;
     std::optional<std::size_t> SettingsValueSize() override;
     bool ReadSettingsValue(std::span<std::byte> out) override;
     bool WriteSettingsValue(std::span<const std::byte> data) override;
