@@ -14,11 +14,20 @@ enum Measure : int {
     kSsTan,        // `ss -tan` as a child process
     kCount,        // CountConnections outside a tick (part of a rebuild)
     kShowRows,     // ConnectionModel::ShowRows alone (part of a rebuild)
+    kStableRead,   // the reader's work for a refresh that does not rebuild: probe and counts
     kMeasureCount,
 };
 
 inline constexpr std::array<std::string_view, kMeasureCount> kMeasureNames = {
-    "netlink_dump", "proc_read", "tick", "rebuild", "ss_tan", "count", "show_rows",
+    "netlink_dump", "proc_read", "tick", "rebuild", "ss_tan", "count", "show_rows", "stable_read",
+};
+
+// The real program's UI thread over one run: its worst lateness and what it cost.
+struct LagResult {
+    long worstUs = -1;  // negative: not measured
+    double cpuSeconds = 0;
+    int seconds = 0;
+    bool exitedCleanly = false;
 };
 
 struct SizeResult {
@@ -32,6 +41,8 @@ struct SizeResult {
     long rssEmptyKb = -1;
     long rssListedKb = -1;
     int memoryRows = 0;  // rows listed while rssListedKb was taken
+    LagResult lagStable;
+    LagResult lagChurn;
 
     int Sockets() const { return tcpSockets + udpSockets; }
 };

@@ -1,5 +1,6 @@
-// Times the connection list at two sizes of real loopback socket tables and checks the
-// results against the targets. Usage: tarvex_bench [--quick] [--sizes=N,M] [--repetitions=N]
+// Times the connection list at real loopback socket tables of several sizes, runs the program
+// itself there (stable and under churn) for its event-loop lag, and checks the results against
+// the targets. Usage: tarvex_bench [--quick] [--sizes=N,M] [--repetitions=N] [--lag-seconds=N]
 // [--host-netns] [--benchmark_* flags]
 #include <QApplication>
 #include <algorithm>
@@ -21,8 +22,9 @@ namespace {
 using namespace tarvex::bench;
 
 struct Options {
-    std::vector<int> sizes{1000, 20000};
+    std::vector<int> sizes{1000, 20000, 100000};
     int repetitions = 0;  // 0: by size
+    int lagSeconds = 60;
     bool hostNamespace = false;
     bool help = false;
 };
@@ -54,10 +56,13 @@ Options TakeOwnOptions(int& argc, char** argv) {
         if (arg == "--quick") {
             options.sizes = {200, 2000};
             options.repetitions = 3;
+            options.lagSeconds = 2;
         } else if (arg.rfind("--sizes=", 0) == 0) {
             options.sizes = ParseSizes(arg.substr(8));
         } else if (arg.rfind("--repetitions=", 0) == 0) {
             options.repetitions = std::stoi(arg.substr(14));
+        } else if (arg.rfind("--lag-seconds=", 0) == 0) {
+            options.lagSeconds = std::stoi(arg.substr(14));
         } else if (arg == "--host-netns") {
             options.hostNamespace = true;
         } else if (arg == "--help") {
@@ -88,8 +93,11 @@ std::vector<char*> WithInterleaving(int argc, char** argv) {
 void PrintUsage() {
     std::cout << "tarvex_bench: times table reads, the refresh tick and the list rebuild at\n"
                  "real loopback socket tables held by child processes.\n"
-                 "  --quick            small sizes (200, 2000), 3 repetitions: a smoke run\n"
-                 "  --sizes=N,M,...    socket counts (default 1000,20000)\n"
+                 "  --quick            small sizes (200, 2000), 3 repetitions, 2 s program runs:\n"
+                 "                     a smoke run\n"
+                 "  --sizes=N,M,...    socket counts (default 1000,20000,100000)\n"
+                 "  --lag-seconds=N    length of each run of the program, stable and under\n"
+                 "                     churn, whose event-loop lag is reported (default 60; 0: none)\n"
                  "  --repetitions=N    timed calls per measurement (default 25, 15 above 5000)\n"
                  "  --host-netns       stay in the machine's network namespace\n"
                  "  --benchmark_*      Google Benchmark's own flags (e.g. --benchmark_filter)\n";
@@ -136,7 +144,9 @@ int main(int argc, char** argv) {
     std::vector<SizeResult> results;
     try {
         for (const int sockets : options.sizes) {
-            results.push_back(RunAtSize({sockets, RepetitionsFor(sockets, options)}, collector));
+            results.push_back(RunAtSize(
+                {sockets, RepetitionsFor(sockets, options), options.lagSeconds, TARVEX_PROGRAM},
+                collector));
         }
     } catch (const std::exception& e) {
         std::cerr << "tarvex_bench: " << e.what() << '\n';

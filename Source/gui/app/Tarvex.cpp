@@ -4,11 +4,13 @@
 #include <QIcon>
 #include <QSystemTrayIcon>
 #include <cerrno>
+#include <memory>
 
 #include "core/Limits.h"
 #include "core/Settings.h"
 #include "core/Status.h"
 #include "core/Texts.h"
+#include "gui/app/LagProbe.h"
 #include "gui/app/SignalHandler.h"
 #include "gui/app/SingleInstance.h"
 #include "gui/main/MainWindow.h"
@@ -81,6 +83,10 @@ int RunTarvex(int argc, char** argv) {
 
     window.Construct();
     ShowAtStart(window, settings.startInTray == 1);
+    std::unique_ptr<LagProbe> lagProbe;
+    if (const QString report = LagProbe::ReportPathFromEnvironment(); !report.isEmpty()) {
+        lagProbe = std::make_unique<LagProbe>(report);
+    }
     return QApplication::exec();
 }
 
