@@ -79,8 +79,10 @@ TEST(ChurnStressTest, RebuildsUnderChurnKeepTheListWhole) {
     MainWindow window(platform, settings, SettingsLoadOutcome::Loaded);
     window.warningPresenter = [](const QString&) {};
     window.Construct();
+    // Not shown: painting would start Qt's own image threads, which ThreadSanitizer cannot see
+    // into (Qt is not built with it). The model, the view's layout and its scroll bars work all
+    // the same.
     window.resize(600, 400);
-    window.show();
     auto* list = window.findChild<QTableView*>(QStringLiteral("720"));
     ASSERT_NE(list, nullptr);
     QSignalSpy resets(list->model(), &QAbstractItemModel::modelReset);
