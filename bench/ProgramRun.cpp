@@ -101,9 +101,12 @@ ProgramLag RunProgram(const std::string& program, std::chrono::seconds length,
     std::ifstream report(work / "lag.txt");
     long second = 0;
     long worst = 0;
-    while (report >> second >> worst) {
+    long busy = 0;
+    while (report >> second >> worst >> busy) {
         lag.worstUsPerSecond.push_back(worst);
-        if (second >= settle.count()) lag.worstUs = std::max(lag.worstUs, worst);
+        if (second < settle.count()) continue;
+        lag.worstUs = std::max(lag.worstUs, worst);
+        lag.worstBusyUs = std::max(lag.worstBusyUs, busy);
     }
     std::filesystem::remove_all(work);
     if (lag.worstUsPerSecond.empty()) throw std::runtime_error(program + " wrote no lag report");

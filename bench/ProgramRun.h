@@ -11,6 +11,7 @@ namespace tarvex::bench {
 struct ProgramLag {
     std::vector<long> worstUsPerSecond;  // as the program wrote them
     long worstUs = -1;                   // over the seconds measured (the first ones skipped)
+    long worstBusyUs = -1;               // the UI thread's longest stretch of its own CPU time
     double cpuSeconds = 0;               // the program's user and system time
     int exitStatus = -1;                 // as waitpid gives it
 };

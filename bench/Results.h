@@ -24,7 +24,8 @@ inline constexpr std::array<std::string_view, kMeasureCount> kMeasureNames = {
 
 // The real program's UI thread over one run: its worst lateness and what it cost.
 struct LagResult {
-    long worstUs = -1;  // negative: not measured
+    long worstUs = -1;      // negative: not measured
+    long worstBusyUs = -1;  // the longest stretch the UI thread spent on its own CPU time
     double cpuSeconds = 0;
     int seconds = 0;
     bool exitedCleanly = false;

@@ -212,7 +212,7 @@ LagResult MeasureLag(const SizeRunOptions& options) {
     constexpr std::chrono::seconds kSettle{3};
     const ProgramLag lag = RunProgram(options.program,
                                       std::chrono::seconds(options.lagSeconds) + kSettle, kSettle);
-    return {lag.worstUs, lag.cpuSeconds, options.lagSeconds,
+    return {lag.worstUs, lag.worstBusyUs, lag.cpuSeconds, options.lagSeconds,
             WIFEXITED(lag.exitStatus) && WEXITSTATUS(lag.exitStatus) == 0};
 }
 

@@ -78,16 +78,20 @@ void PrintMemoryTarget(std::ostream& out, const std::vector<SizeResult>& results
 }
 
 std::string LagText(const LagResult& lag) {
-    if (lag.worstUs < 0) return "       -";
-    return Format("%8.1f", lag.worstUs / 1000.0) + (lag.exitedCleanly ? " " : "!");
+    if (lag.worstUs < 0) return "            -  ";
+    return Format("%7.1f (%5.1f)", lag.worstUs / 1000.0, lag.worstBusyUs / 1000.0) +
+           (lag.exitedCleanly ? " " : "!");
 }
 
 // The real program's UI thread: the worst lateness of its event loop over each run.
 void PrintLag(std::ostream& out, const std::vector<SizeResult>& results, double limit) {
-    out << "event-loop lag of the program (worst UI-thread delay in ms; ! = did not exit with 0):\n"
-        << " sockets   stable    churn  run (s)  program CPU s stable/churn\n";
+    out << "event-loop lag of the program: worst UI-thread delay in ms (in brackets: the longest\n"
+           "stretch of the UI thread's own CPU time, what the program kept it busy with; the rest\n"
+           "of a delay is waiting for a CPU); ! = did not exit with 0\n"
+        << " sockets          stable           churn  run (s)  program CPU s stable/churn\n";
     bool measured = false;
     bool met = true;
+    bool busyMet = true;
     for (const SizeResult& r : results) {
         out << Format("%8d", r.Sockets()) << LagText(r.lagStable) << LagText(r.lagChurn)
             << Format(" %8d", r.lagStable.seconds)
@@ -96,10 +100,13 @@ void PrintLag(std::ostream& out, const std::vector<SizeResult>& results, double 
             if (lag->worstUs < 0) continue;
             measured = true;
             met = met && lag->worstUs <= limit * 1000;
+            busyMet = busyMet && lag->worstBusyUs <= limit * 1000;
         }
     }
     out << Format("  %-28s <= %.0f ms: ", "worst UI-thread delay", limit)
         << (measured ? (met ? "met" : "NOT MET") : "not measured") << '\n';
+    out << Format("  %-28s <= %.0f ms: ", "longest UI-thread busy stretch", limit)
+        << (measured ? (busyMet ? "met" : "NOT MET") : "not measured") << '\n';
 }
 
 // CPU time of the reader's work for one refresh that does not rebuild, against `ss -tan`.
