@@ -31,6 +31,7 @@ class BenchView : public View {
     }
     bool StartRefreshTimer(uint32_t) override { return true; }
     void StopRefreshTimer() override {}
+    void CopyTextToClipboard(const std::string&) override {}
     void SetCommandEnabled(int, bool) override {}
     void SetCommandChecked(int, bool) override {}
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "core/ConnectionRows.h"
 #include "core/SettingsRecord.h"
@@ -35,6 +36,20 @@ class ConnectionMonitor {
     void OnRefreshCommand();
     void OnPauseCommand();
     void OnResumeCommand();
+
+    // View modes and filters (ViewModes.cpp): commands 40024, 40019, 40020, 40021, 40006, 40008.
+    void OnViewModeCommand(int command);
+    // Check marks of the four view-mode items from the flags, then a rebuild.
+    void UpdateViewMenu();
+    void OnWatchHostCommand();
+    void OnFiltersOffCommand();
+
+    // Connection actions (ConnectionActions.cpp): commands 40009 and 1212.
+    void OnCloseCommand();
+    void OnCopyCommand();
+    // Host part of the first selected row's remote text; nullopt for no row, a "*" row, or a
+    // text without ":" (which shows a message).
+    std::optional<std::string> GetSelectedHostText();
 
     // Construction: Creating is set while the main window builds itself; the first
     // RefreshTick runs inside it and reports `outcome`.

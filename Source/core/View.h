@@ -42,6 +42,9 @@ class View {
     virtual bool StartRefreshTimer(uint32_t intervalMs) = 0;
     virtual void StopRefreshTimer() = 0;
 
+    // Puts plain text on the desktop's clipboard; nothing happens when it cannot be had.
+    virtual void CopyTextToClipboard(const std::string& text) = 0;
+
     // Menu items and toolbar buttons of a command.
     virtual void SetCommandEnabled(int command, bool enabled) = 0;
     virtual void SetCommandChecked(int command, bool checked) = 0;

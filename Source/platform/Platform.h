@@ -19,6 +19,8 @@ struct TcpEntry {
     uint32_t remotePort;  // as localPort
 };
 
+inline constexpr uint32_t kTcpStateDeleteTcb = 12;
+
 struct UdpEntry {
     uint32_t localAddr;
     uint32_t localPort;
@@ -55,6 +57,10 @@ class Platform {
     // (addresses and ports compared as numbers in host order).
     virtual TcpTable ReadTcpTable() = 0;
     virtual UdpTable ReadUdpTable() = 0;
+
+    // Changes a TCP entry; the one change there is, state 12 (delete TCB), ends the connection
+    // of exactly that local and remote address and port. 0, or the errno of the refusal.
+    virtual int SetTcpEntry(const TcpEntry& row) = 0;
 
     // The per-user store of the settings record (key Software\Quillon\Tarvex, value "нАСТРОЙК").
     // nullopt: no stored value, or the store cannot be reached.

@@ -46,6 +46,16 @@ bool FakePlatform::WriteSettingsValue(std::span<const std::byte> data) {
     return true;
 }
 
+int FakePlatform::SetTcpEntry(const TcpEntry& row) {
+    setTcpEntries.push_back(row);
+    if (setTcpEntryError != 0) return setTcpEntryError;
+    std::erase_if(tcp.entries, [&](const TcpEntry& e) {
+        return e.localAddr == row.localAddr && e.localPort == row.localPort &&
+               e.remoteAddr == row.remoteAddr && e.remotePort == row.remotePort;
+    });
+    return 0;
+}
+
 std::string FakePlatform::ErrorText(int error) {
     if (error == 0) return {};
     return std::strerror(error);

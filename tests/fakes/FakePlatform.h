@@ -21,6 +21,7 @@ class FakePlatform : public Platform {
   public:
     TcpTable ReadTcpTable() override;
     UdpTable ReadUdpTable() override;
+    int SetTcpEntry(const TcpEntry& row) override;
     std::optional<std::size_t> SettingsValueSize() override;
     bool ReadSettingsValue(std::span<std::byte> out) override;
     bool WriteSettingsValue(std::span<const std::byte> data) override;
@@ -35,7 +36,11 @@ class FakePlatform : public Platform {
     bool failSettingsWrite = false;
     std::string systemDescription = "Debian GNU/Linux 12 (bookworm), Linux 6.1.0";
 
+    // SetTcpEntry answers this; with 0 a deleted entry leaves the scripted table.
+    int setTcpEntryError = 0;
+
     // What was asked.
+    std::vector<TcpEntry> setTcpEntries;
     int tcpReads = 0;
     int udpReads = 0;
     int settingsWrites = 0;

@@ -49,6 +49,7 @@ class FakeView : public View {
         return true;
     }
     void StopRefreshTimer() override { timerRunning = false; }
+    void CopyTextToClipboard(const std::string& text) override { clipboard.push_back(text); }
     void SetCommandEnabled(int command, bool e) override { enabled[command] = e; }
     void SetCommandChecked(int command, bool c) override { checked[command] = c; }
 
@@ -67,6 +68,7 @@ class FakeView : public View {
     bool timerRunning = false;
     uint32_t timerInterval = 0;
     int timerStarts = 0;
+    std::vector<std::string> clipboard;  // every text copied, in order
     std::map<int, bool> enabled;
     std::map<int, bool> checked;
 };

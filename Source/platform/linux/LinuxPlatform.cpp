@@ -11,6 +11,7 @@
 #include "platform/linux/OsRelease.h"
 #include "platform/linux/ProcNetParser.h"
 #include "platform/linux/SettingsStore.h"
+#include "platform/linux/SockDestroy.h"
 #include "platform/linux/TableOrder.h"
 
 namespace tarvex {
@@ -86,6 +87,12 @@ UdpTable LinuxPlatform::ReadUdpTable() {
     }
     return Sorted(ReadProcNet(options_.procRoot, "udp", ParseProcNetUdp, std::move(entries)),
                   lastUdpCount_);
+}
+
+// Deleting the entry is the only change a TCP entry can take here.
+int LinuxPlatform::SetTcpEntry(const TcpEntry& row) {
+    if (row.state != kTcpStateDeleteTcb) return EINVAL;
+    return DestroyTcpSocket(row);
 }
 
 std::string LinuxPlatform::SettingsFilePath() const { return SettingsFileIn(options_.configHome); }

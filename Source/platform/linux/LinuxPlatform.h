@@ -22,6 +22,7 @@ class LinuxPlatform : public Platform {
 
     TcpTable ReadTcpTable() override;
     UdpTable ReadUdpTable() override;
+    int SetTcpEntry(const TcpEntry& row) override;
     std::optional<std::size_t> SettingsValueSize() override;
     bool ReadSettingsValue(std::span<std::byte> out) override;
     bool WriteSettingsValue(std::span<const std::byte> data) override;
