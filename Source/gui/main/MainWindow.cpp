@@ -1,5 +1,7 @@
 #include "gui/main/MainWindow.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QThread>
@@ -11,6 +13,7 @@
 
 #include "core/Commands.h"
 #include "core/Limits.h"
+#include "gui/dialogs/DialogHost.h"
 #include "gui/list/ConnectionListView.h"
 #include "gui/main/CommandActions.h"
 #include "gui/main/MenuBuilder.h"
@@ -27,6 +30,7 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
       settings_(settings),
       outcome_(outcome),
       monitor_(std::make_unique<ConnectionMonitor>(platform, *this, settings, cache_)),
+      dialogs_(std::make_unique<DialogHost>(*this)),
       commands_(std::make_unique<CommandActions>()) {
     setWindowTitle(QStringLiteral("Tarvex"));
     setWindowIcon(ProgramIcon());
@@ -132,6 +136,12 @@ bool MainWindow::StartRefreshTimer(uint32_t intervalMs) {
 }
 
 void MainWindow::StopRefreshTimer() { refreshTimer_->stop(); }
+
+void MainWindow::CopyTextToClipboard(const std::string& text) {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+        clipboard->setText(ToQString(text), QClipboard::Clipboard);
+    }
+}
 
 void MainWindow::SetCommandEnabled(int command, bool enabled) {
     commands_->SetEnabled(command, enabled);

@@ -23,6 +23,7 @@ class Platform;
 class CommandActions;
 class ConnectionListView;
 class StatusBar;
+class DialogHost;
 struct MenuHooks;
 
 class MainWindow : public QMainWindow, public View {
@@ -50,6 +51,8 @@ class MainWindow : public QMainWindow, public View {
     void Exit();
 
     ConnectionMonitor& Monitor() { return *monitor_; }
+    // Every dialog of the window is created, centred and run here.
+    DialogHost& Dialogs() { return *dialogs_; }
 
     // Tests replace the modal boxes so nothing blocks.
     std::function<void(const QString&)> warningPresenter;
@@ -65,6 +68,7 @@ class MainWindow : public QMainWindow, public View {
     [[noreturn]] void ShowFatalBox(const std::string& caption, const std::string& body) override;
     bool StartRefreshTimer(uint32_t intervalMs) override;
     void StopRefreshTimer() override;
+    void CopyTextToClipboard(const std::string& text) override;
     void SetCommandEnabled(int command, bool enabled) override;
     void SetCommandChecked(int command, bool checked) override;
 
@@ -91,6 +95,7 @@ class MainWindow : public QMainWindow, public View {
     void CreateAccelerators();
     void ShowMenuHelp(int command);
     void ToggleToolbar();
+    void OpenFilterDialog();
 
     // List notifications (ListEvents.cpp).
     void ConnectListSignals();
@@ -112,6 +117,9 @@ class MainWindow : public QMainWindow, public View {
     std::unique_ptr<ConnectionMonitor> monitor_;
 
     CommandTable commandTable_;
+    std::unique_ptr<DialogHost> dialogs_;
+    // The filter dialog's last range text; kept from one opening to the next.
+    std::string pendingRangeText_;
     std::unique_ptr<CommandActions> commands_;
     QWidget* client_ = nullptr;
     ConnectionListView* list_ = nullptr;
