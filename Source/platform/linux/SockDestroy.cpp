@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/linux/NetlinkSend.h"
 #include "platform/linux/UniqueFd.h"
 
 namespace tarvex {
@@ -43,18 +44,6 @@ DestroyRequest MakeRequest(const TcpEntry& row, uint32_t sequence) {
     request.body.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
     request.body.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
     return request;
-}
-
-int Send(int fd, const DestroyRequest& request) {
-    sockaddr_nl kernel{};
-    kernel.nl_family = AF_NETLINK;
-    while (true) {
-        const ssize_t sent = ::sendto(fd, &request, sizeof(request), 0,
-                                      reinterpret_cast<const sockaddr*>(&kernel), sizeof(kernel));
-        if (sent == static_cast<ssize_t>(sizeof(request))) return 0;
-        if (sent < 0 && errno == EINTR) continue;
-        return sent < 0 ? errno : EIO;
-    }
 }
 
 // Waits for the kernel's acknowledgement of `sequence`: 0 or the errno it reports.
@@ -94,7 +83,7 @@ int DestroyTcpSocket(const TcpEntry& row) {
     ::setsockopt(fd.Get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
     const uint32_t sequence = nextSequence.fetch_add(1);
     const DestroyRequest request = MakeRequest(row, sequence);
-    if (const int error = Send(fd.Get(), request)) return error;
+    if (const int error = SendToKernel(fd.Get(), &request, sizeof(request))) return error;
     const int error = ReceiveAck(fd.Get(), sequence);
     return error == EAGAIN ? ETIMEDOUT : error;
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <span>
 
+#include "platform/linux/NetlinkSend.h"
 #include "platform/linux/SockDiagParser.h"
 
 namespace tarvex {
@@ -37,16 +38,7 @@ int SendRequest(int fd, int family, int protocol, uint32_t states) {
     request.body.sdiag_family = static_cast<uint8_t>(family);
     request.body.sdiag_protocol = static_cast<uint8_t>(protocol);
     request.body.idiag_states = states;
-
-    sockaddr_nl kernel{};
-    kernel.nl_family = AF_NETLINK;
-    while (true) {
-        const ssize_t sent = ::sendto(fd, &request, sizeof(request), 0,
-                                      reinterpret_cast<const sockaddr*>(&kernel), sizeof(kernel));
-        if (sent == static_cast<ssize_t>(sizeof(request))) return 0;
-        if (sent < 0 && errno == EINTR) continue;
-        return sent < 0 ? errno : EIO;
-    }
+    return SendToKernel(fd, &request, sizeof(request));
 }
 
 // One datagram into `buffer`; its length, or -errno.
