@@ -98,17 +98,21 @@ expect_saved() {
 default_record "$WORK/default.rec"
 
 # A stop signal 0-20 ms after exec ended the process with 143 and no save: the stop handling
-# came after the settings load and the application object. The signal goes as soon as the
-# process runs the program (its /proc exe is ours) plus 0 to 20 ms, each delay three times,
-# TERM, INT and HUP in turn; every run must end with 0 and a save.
+# came after the settings load and the application object, and loading the Qt libraries alone
+# takes milliseconds. The signal goes 0 to 20 ms after the exec of the program (its /proc exe
+# becomes tarvex-bin, which the launcher starts with the stop signals held back), each delay
+# three times, TERM, INT and HUP in turn; every run must end with 0 and a save.
+# (A signal inside the launcher's own exec, while the kernel still loads it, ends any process
+# before its first instruction; that window is some tens of microseconds.)
+exec_done() {
+    if [[ -x $PROGRAM ]]; then [[ /proc/$PID/exe -ef $PROGRAM ]]; else [[ /proc/$PID/exe -ef $BIN ]]; fi
+}
 signals=(TERM INT HUP)
 for ((run = 0; run < EARLY_RUNS; run++)); do
     delay=$((run % 21)) signal=${signals[run % 3]}
     rm -f "$SETTINGS"
     start "$BIN"
-    for ((spin = 0; spin < 1000000; spin++)); do
-        [[ /proc/$PID/exe -ef $BIN || /proc/$PID/exe -ef $PROGRAM ]] && break
-    done
+    for ((spin = 0; spin < 1000000; spin++)); do exec_done && break; done
     sleep_ms "$delay"
     kill "-$signal" "$PID"
     wait_end "SIG$signal $delay ms after exec"
