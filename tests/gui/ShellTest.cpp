@@ -158,8 +158,9 @@ TEST_P(SignalHandlerTest, SignalBecomesOneExitAndTheOldActionComesBack) {
     ASSERT_EQ(::sigaction(GetParam(), nullptr, &before), 0);
     {
         int exits = 0;
-        SignalHandler handler([&exits] { ++exits; });
-        ASSERT_TRUE(handler.Installed());
+        StopSignals stopSignals;
+        ASSERT_TRUE(stopSignals.Installed());
+        SignalHandler handler(stopSignals, [&exits] { ++exits; });
 
         ASSERT_EQ(::raise(GetParam()), 0);
         EXPECT_TRUE(QTest::qWaitFor([&exits] { return exits > 0; }, kWaitMs));
