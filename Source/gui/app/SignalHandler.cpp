@@ -50,8 +50,14 @@ StopSignals::StopSignals() {
     sigset_t stops;
     sigemptyset(&stops);
     for (std::size_t i = 0; i < kSignals.size(); ++i) {
-        if (::sigaction(kSignals[i], &action, &previous_[i]) != 0) installed_ = false;
         sigaddset(&stops, kSignals[i]);
+        if (::sigaction(kSignals[i], nullptr, &previous_[i]) != 0) {
+            installed_ = false;
+            continue;
+        }
+        // A signal ignored by whoever started us (nohup ignores SIGHUP) stays ignored.
+        if (previous_[i].sa_handler == SIG_IGN) continue;
+        if (::sigaction(kSignals[i], &action, nullptr) != 0) installed_ = false;
     }
     // A signal held back until now is handled here, by writing its byte.
     ::pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
