@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "core/ConnectionRead.h"
 #include "core/ConnectionRows.h"
@@ -45,6 +47,20 @@ class ConnectionMonitor {
     void OnPauseCommand();
     void OnResumeCommand();
 
+    // View modes and filters (ViewModes.cpp): commands 40024, 40019, 40020, 40021, 40006, 40008.
+    void OnViewModeCommand(int command);
+    // Check marks of the four view-mode items from the flags, then a rebuild.
+    void UpdateViewMenu();
+    void OnWatchHostCommand();
+    void OnFiltersOffCommand();
+
+    // Connection actions (ConnectionActions.cpp): commands 40009 and 1212.
+    void OnCloseCommand();
+    void OnCopyCommand();
+    // Host part of the first selected row's remote text; nullopt for no row, a "*" row, or a
+    // text without ":" (which shows a message).
+    std::optional<std::string> GetSelectedHostText();
+
     // Construction: Creating is set while the main window builds itself; the first
     // RefreshTick runs inside it and reports `outcome`.
     void BeginConstruction(SettingsLoadOutcome outcome);
@@ -70,6 +86,10 @@ class ConnectionMonitor {
     uint32_t SkippedTicks() const { return skippedTicks_; }
     // What the last landed read cost on its thread.
     std::chrono::microseconds LastReadDuration() const { return lastReadDuration_; }
+    // Called after each read has landed, with what it cost on its thread (the refresh timer is
+    // paced by it).
+    std::function<void(std::chrono::microseconds)> readLanded;
+
     // Remote addresses the last rows could not name from the cache.
     const std::vector<uint32_t>& UnnamedAddresses() const { return unnamed_; }
 

@@ -9,6 +9,19 @@ enum : int {
     StatusBar = 708,
     ListView = 720,
     Toolbar = 762,
+
+    // Filter dialog.
+    FilterDialog = 2044,
+    FilterOk = 1,
+    FilterHostAddress = 1014,
+    FilterPortSwitch = 1015,
+    FilterRemove = 1019,
+    FilterAdd = 1020,
+    FilterRangesHeading = 1023,
+    FilterHostHeading = 1024,
+    FilterRangeText = 1025,
+    FilterRanges = 2000,
+    FilterHostSwitch = 2003,
 };
 
 }  // namespace tarvex::ctl

@@ -41,7 +41,8 @@ void ConnectionMonitor::StartRead(InFlight read) {
     request.cache = cache_;
     inFlight_ = read;
     reading_ = true;
-    reader_.Start(std::move(request), [this](ReadResult result) { OnReadLanded(std::move(result)); });
+    reader_.Start(std::move(request),
+                  [this](ReadResult result) { OnReadLanded(std::move(result)); });
 }
 
 void ConnectionMonitor::RebuildConnectionList() {
@@ -72,6 +73,7 @@ void ConnectionMonitor::OnReadLanded(ReadResult result) {
         rebuildPending_ = false;
         StartRead({ReadRequest::Kind::Rebuild, false, false, showCount});
     }
+    if (readLanded) readLanded(result.duration);
 }
 
 void ConnectionMonitor::LandRebuild(ReadResult& result, const InFlight& read) {

@@ -39,12 +39,17 @@ class View {
 
     // Modal warning box with caption "Tarvex"; returns when the user closed it.
     virtual void ShowWarningBox(const std::string& text) = 0;
+    // One line on standard error, for what must be said even when no box can be.
+    virtual void PrintErrorLine(const std::string& line) = 0;
     // Stop box, then the process ends at once with exit code 0, saving nothing.
     [[noreturn]] virtual void ShowFatalBox(const std::string& caption, const std::string& body) = 0;
 
     // The refresh timer; Start replaces a running timer. False when it cannot be started.
     virtual bool StartRefreshTimer(uint32_t intervalMs) = 0;
     virtual void StopRefreshTimer() = 0;
+
+    // Puts plain text on the desktop's clipboard; nothing happens when it cannot be had.
+    virtual void CopyTextToClipboard(const std::string& text) = 0;
 
     // Menu items and toolbar buttons of a command.
     virtual void SetCommandEnabled(int command, bool enabled) = 0;

@@ -19,6 +19,8 @@ struct TcpEntry {
     uint32_t remotePort;  // as localPort
 };
 
+inline constexpr uint32_t kTcpStateDeleteTcb = 12;
+
 struct UdpEntry {
     uint32_t localAddr;
     uint32_t localPort;
@@ -44,6 +46,12 @@ struct Table {
     }
 };
 
+// How a write to the settings store went: 0, or the errno that stopped it.
+struct StoreResult {
+    int error = 0;
+    explicit operator bool() const { return error == 0; }
+};
+
 using TcpTable = Table<TcpEntry>;
 using UdpTable = Table<UdpEntry>;
 
@@ -59,13 +67,19 @@ class Platform {
     virtual TcpTable ReadTcpTableUnsorted() { return ReadTcpTable(); }
     virtual UdpTable ReadUdpTableUnsorted() { return ReadUdpTable(); }
 
+    // Changes a TCP entry; the one change there is, state 12 (delete TCB), ends the connection
+    // of exactly that local and remote address and port. 0, or the errno of the refusal.
+    virtual int SetTcpEntry(const TcpEntry& row) = 0;
+
     // The per-user store of the settings record (key Software\Quillon\Tarvex, value "нАСТРОЙК").
     // nullopt: no stored value, or the store cannot be reached.
     virtual std::optional<std::size_t> SettingsValueSize() = 0;
     // Reads at most out.size() bytes; false when the read fails.
     virtual bool ReadSettingsValue(std::span<std::byte> out) = 0;
-    // Replaces the stored value atomically; false when it cannot be written.
-    virtual bool WriteSettingsValue(std::span<const std::byte> data) = 0;
+    // Replaces the stored value atomically; on failure the old value stays.
+    virtual StoreResult WriteSettingsValue(std::span<const std::byte> data) = 0;
+    // Where the value is kept, as the user would look for it (for messages).
+    virtual std::string SettingsPlace() = 0;
 
     // One line describing the running system, never empty.
     virtual std::string SystemDescription() = 0;

@@ -46,6 +46,7 @@ class FakeView : public View {
         warnings.push_back(text);
         timerRunningDuringWarning.push_back(timerRunning);
     }
+    void PrintErrorLine(const std::string& line) override { errorLines.push_back(line); }
     [[noreturn]] void ShowFatalBox(const std::string& caption, const std::string& body) override {
         throw FatalStop(caption, body);
     }
@@ -57,6 +58,7 @@ class FakeView : public View {
         return true;
     }
     void StopRefreshTimer() override { timerRunning = false; }
+    void CopyTextToClipboard(const std::string& text) override { clipboard.push_back(text); }
     void SetCommandEnabled(int command, bool e) override { enabled[command] = e; }
     void SetCommandChecked(int command, bool c) override { checked[command] = c; }
 
@@ -72,10 +74,12 @@ class FakeView : public View {
     std::string trayTip;
     std::vector<std::string> warnings;
     std::vector<bool> timerRunningDuringWarning;
+    std::vector<std::string> errorLines;
     bool refuseTimer = false;
     bool timerRunning = false;
     uint32_t timerInterval = 0;
     int timerStarts = 0;
+    std::vector<std::string> clipboard;  // every text copied, in order
     std::map<int, bool> enabled;
     std::map<int, bool> checked;
 };

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QSystemTrayIcon>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -24,6 +25,7 @@ class CommandActions;
 class ConnectionListView;
 class ReaderThread;
 class StatusBar;
+class DialogHost;
 struct MenuHooks;
 
 class MainWindow : public QMainWindow, public View {
@@ -47,13 +49,21 @@ class MainWindow : public QMainWindow, public View {
     WindowState CaptureWindowState() const;
 
     // The orderly end ("Выход"): tray icon removed, timer stopped, settings saved once,
-    // then the event loop quits with 0. Safe to call more than once.
-    void Exit();
+    // then the event loop quits with 0. `request` says who asked: only the user gets a box
+    // when the save fails. A later call ends every event loop again (a box open at the
+    // time included) without saving twice.
+    void Exit(ExitRequest request = ExitRequest::Outside);
+    // True once Exit has run: the run is over, whichever event loop is running.
+    bool Exited() const { return exited_; }
 
     ConnectionMonitor& Monitor() { return *monitor_; }
+    // Every dialog of the window is created, centred and run here.
+    DialogHost& Dialogs() { return *dialogs_; }
 
     // Tests replace the modal boxes so nothing blocks.
     std::function<void(const QString&)> warningPresenter;
+    // What a refresh cost, from what its read cost on the reader thread; tests replace it.
+    std::function<std::chrono::microseconds(std::chrono::microseconds)> readDuration;
 
     // View
     void ShowRows(const ConnectionList& rows) override;
@@ -65,9 +75,11 @@ class MainWindow : public QMainWindow, public View {
     void SetStatus(int field, int icon, const std::string& text) override;
     void SetTrayTip(const std::string& text) override;
     void ShowWarningBox(const std::string& text) override;
+    void PrintErrorLine(const std::string& line) override;
     [[noreturn]] void ShowFatalBox(const std::string& caption, const std::string& body) override;
     bool StartRefreshTimer(uint32_t intervalMs) override;
     void StopRefreshTimer() override;
+    void CopyTextToClipboard(const std::string& text) override;
     void SetCommandEnabled(int command, bool enabled) override;
     void SetCommandChecked(int command, bool checked) override;
 
@@ -87,6 +99,11 @@ class MainWindow : public QMainWindow, public View {
     void LayoutMainWindow();
     void SetColumn0Width();
 
+    // One refresh; the timer is set for the next when its read lands (MainWindow.cpp).
+    void OnRefreshTimer();
+    void OnReadLanded(std::chrono::microseconds took);
+    void ArmRefreshTimer(std::chrono::microseconds delay);
+
     // The command table, menus, accelerators and the toolbar toggle (MenuCommands.cpp).
     void RegisterCommands();
     MenuHooks Hooks();
@@ -94,6 +111,7 @@ class MainWindow : public QMainWindow, public View {
     void CreateAccelerators();
     void ShowMenuHelp(int command);
     void ToggleToolbar();
+    void OpenFilterDialog();
 
     // List notifications (ListEvents.cpp).
     void ConnectListSignals();
@@ -117,12 +135,17 @@ class MainWindow : public QMainWindow, public View {
     std::unique_ptr<ConnectionMonitor> monitor_;
 
     CommandTable commandTable_;
+    std::unique_ptr<DialogHost> dialogs_;
+    // The filter dialog's last range text; kept from one opening to the next.
+    std::string pendingRangeText_;
     std::unique_ptr<CommandActions> commands_;
     QWidget* client_ = nullptr;
     ConnectionListView* list_ = nullptr;
     StatusBar* status_ = nullptr;
     std::unique_ptr<QToolBar> toolbar_;  // a child of client_ while it exists
     QTimer* refreshTimer_ = nullptr;
+    uint32_t refreshInterval_ = 0;
+    bool refreshRunning_ = false;  // started and not stopped
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* trayMenu_ = nullptr;
     // The row selected last (the list's selection mark), -1 after a rebuild.

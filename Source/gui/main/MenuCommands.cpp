@@ -6,6 +6,9 @@
 #include <QToolBar>
 
 #include "core/Commands.h"
+#include "core/Status.h"
+#include "gui/dialogs/DialogHost.h"
+#include "gui/dialogs/FilterDialog.h"
 #include "gui/main/CommandActions.h"
 #include "gui/main/MainWindow.h"
 #include "gui/main/MenuBuilder.h"
@@ -15,13 +18,30 @@ namespace tarvex {
 
 void MainWindow::RegisterCommands() {
     CommandTable& table = commandTable_;
-    table.Add(cmd::Exit, [this] { Exit(); });
+    table.Add(cmd::Exit, [this] { Exit(ExitRequest::User); });
     table.Add(cmd::ShowWindow, [this] { showNormal(); });
     table.Add(cmd::Refresh, [this] { monitor_->OnRefreshCommand(); });
     table.Add(cmd::Resume, [this] { monitor_->OnResumeCommand(); });
     table.Add(cmd::Pause, [this] { monitor_->OnPauseCommand(); });
     table.Add(cmd::Toolbar, [this] { ToggleToolbar(); });
     table.Add(cmd::NoAction, [] {});
+    for (int mode : {cmd::ViewAll, cmd::ViewListening, cmd::ViewEstablished, cmd::ViewTransient}) {
+        table.Add(mode, [this, mode] { monitor_->OnViewModeCommand(mode); });
+    }
+    table.Add(cmd::Filters, [this] { OpenFilterDialog(); });
+    table.Add(cmd::WatchHost, [this] { monitor_->OnWatchHostCommand(); });
+    table.Add(cmd::FiltersOff, [this] { monitor_->OnFiltersOffCommand(); });
+    table.Add(cmd::CloseConnection, [this] { monitor_->OnCloseCommand(); });
+    table.Add(cmd::CopyHost, [this] { monitor_->OnCopyCommand(); });
+}
+
+void MainWindow::OpenFilterDialog() {
+    FilterDialogHooks hooks;
+    hooks.warn = [this](const std::string& text) {
+        ShowWarning(*this, platform_, settings_.refreshInterval, text);
+    };
+    hooks.rebuild = [this] { monitor_->RebuildConnectionList(); };
+    dialogs_->Run<FilterDialog>(settings_, pendingRangeText_, std::move(hooks));
 }
 
 MenuHooks MainWindow::Hooks() {

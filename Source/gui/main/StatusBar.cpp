@@ -7,6 +7,7 @@
 #include "core/Controls.h"
 #include "core/Layout.h"
 #include "gui/main/SmallImages.h"
+#include "gui/main/StatusBarAccessible.h"
 #include "gui/util/QtText.h"
 
 namespace tarvex {
@@ -19,6 +20,7 @@ constexpr int kTextMargin = 3;
 }  // namespace
 
 StatusBar::StatusBar(QWidget* parent) : QWidget(parent) {
+    StatusBarAccessible::Install();
     setObjectName(ControlName(ctl::StatusBar));
     setFixedHeight(kStatusBarHeight);
     for (int i = 0; i < static_cast<int>(icons_.size()); ++i) {
@@ -31,6 +33,7 @@ void StatusBar::SetField(int field, int icon, const QString& text) {
     texts_[static_cast<std::size_t>(field)] = text;
     if (field == 1) icon_ = icon;
     update();
+    StatusBarAccessible::NotifyFieldChanged(this, field);
 }
 
 QString StatusBar::FieldText(int field) const {

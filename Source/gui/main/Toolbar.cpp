@@ -35,6 +35,7 @@ void AddDropDown(QToolBar& toolbar, QAction* action, const ToolbarEntry& entry,
     auto* button = new QToolButton(&toolbar);
     button->setObjectName(action->objectName());
     button->setDefaultAction(action);
+    button->setAccessibleName(action->toolTip());
     button->setAutoRaise(true);
     button->setPopupMode(QToolButton::MenuButtonPopup);
     auto* menu = new QMenu(button);
@@ -63,6 +64,8 @@ QToolBar* CreateToolbar(QWidget* parent, CommandActions& commands, const MenuHoo
             AddDropDown(*toolbar, action, entry, hooks, commands);
         } else {
             toolbar->addAction(action);
+            // A screen reader names an icon-only button by its tool tip.
+            toolbar->widgetForAction(action)->setAccessibleName(action->toolTip());
         }
         commands.Add(entry.command, action);
     }

@@ -7,11 +7,12 @@
 #include <cstring>
 #include <utility>
 
+#include "core/TableOrder.h"
 #include "platform/linux/FileText.h"
 #include "platform/linux/OsRelease.h"
 #include "platform/linux/ProcNetParser.h"
 #include "platform/linux/SettingsStore.h"
-#include "core/TableOrder.h"
+#include "platform/linux/SockDestroy.h"
 
 namespace tarvex {
 namespace {
@@ -72,9 +73,10 @@ UdpTable LinuxPlatform::ReadUdpTable() { return Sorted(ReadUdpTableUnsorted()); 
 TcpTable LinuxPlatform::ReadTcpTableUnsorted() {
     std::vector<TcpEntry> entries;
     entries.reserve(ReserveFor(lastTcpCount_));
-    TcpTable table = options_.useNetlink && diag_.ReadTcp(entries) == 0
-                         ? TcpTable{TableStatus::Ok, std::move(entries), 0}
-                         : ReadProcNet(options_.procRoot, "tcp", ParseProcNetTcp, std::move(entries));
+    TcpTable table =
+        options_.useNetlink && diag_.ReadTcp(entries) == 0
+            ? TcpTable{TableStatus::Ok, std::move(entries), 0}
+            : ReadProcNet(options_.procRoot, "tcp", ParseProcNetTcp, std::move(entries));
     if (table.status == TableStatus::Ok) lastTcpCount_ = table.entries.size();
     return table;
 }
@@ -82,11 +84,18 @@ TcpTable LinuxPlatform::ReadTcpTableUnsorted() {
 UdpTable LinuxPlatform::ReadUdpTableUnsorted() {
     std::vector<UdpEntry> entries;
     entries.reserve(ReserveFor(lastUdpCount_));
-    UdpTable table = options_.useNetlink && diag_.ReadUdp(entries) == 0
-                         ? UdpTable{TableStatus::Ok, std::move(entries), 0}
-                         : ReadProcNet(options_.procRoot, "udp", ParseProcNetUdp, std::move(entries));
+    UdpTable table =
+        options_.useNetlink && diag_.ReadUdp(entries) == 0
+            ? UdpTable{TableStatus::Ok, std::move(entries), 0}
+            : ReadProcNet(options_.procRoot, "udp", ParseProcNetUdp, std::move(entries));
     if (table.status == TableStatus::Ok) lastUdpCount_ = table.entries.size();
     return table;
+}
+
+// Deleting the entry is the only change a TCP entry can take here.
+int LinuxPlatform::SetTcpEntry(const TcpEntry& row) {
+    if (row.state != kTcpStateDeleteTcb) return EINVAL;
+    return DestroyTcpSocket(row);
 }
 
 std::string LinuxPlatform::SettingsFilePath() const { return SettingsFileIn(options_.configHome); }
@@ -99,8 +108,12 @@ bool LinuxPlatform::ReadSettingsValue(std::span<std::byte> out) {
     return ReadStoredValue(SettingsFilePath(), out);
 }
 
-bool LinuxPlatform::WriteSettingsValue(std::span<const std::byte> data) {
-    return WriteStoredValue(SettingsFilePath(), data);
+StoreResult LinuxPlatform::WriteSettingsValue(std::span<const std::byte> data) {
+    return {WriteStoredValue(SettingsFilePath(), data)};
+}
+
+void LinuxPlatform::RemoveStaleTemporaryFiles() {
+    tarvex::RemoveStaleTemporaryFiles(SettingsFilePath());
 }
 
 std::string LinuxPlatform::SystemDescription() {
