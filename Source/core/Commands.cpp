@@ -159,7 +159,9 @@ constexpr int kBuiltCommands[] = {
     cmd::Exit,          cmd::ShowWindow,      cmd::Refresh,         cmd::Resume,
     cmd::Pause,         cmd::NoAction,        cmd::Toolbar,         cmd::ViewAll,
     cmd::ViewListening, cmd::ViewEstablished, cmd::ViewTransient,   cmd::Filters,
-    cmd::WatchHost,     cmd::FiltersOff,      cmd::CloseConnection, cmd::CopyHost};
+    cmd::WatchHost,     cmd::FiltersOff,      cmd::CloseConnection, cmd::CopyHost,
+    cmd::IpStats,       cmd::TcpStats,        cmd::IcmpInStats,     cmd::IcmpOutStats,
+    cmd::UdpStats,      cmd::InterfaceButton, cmd::Interfaces};
 
 template <class Range>
 bool Contains(const Range& range, int value) {

@@ -112,6 +112,7 @@ class MainWindow : public QMainWindow, public View {
     void ShowMenuHelp(int command);
     void ToggleToolbar();
     void OpenFilterDialog();
+    void OpenInterfaceDialog();
 
     // List notifications (ListEvents.cpp).
     void ConnectListSignals();
