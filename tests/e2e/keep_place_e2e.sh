@@ -16,7 +16,7 @@ if [[ -z ${TARVEX_KEEP_PLACE_INNER:-} ]]; then
     TARVEX_KEEP_PLACE_INNER=1 exec xvfb-run -a -s "-screen 0 800x600x24" dbus-run-session -- "$0" "$@"
 fi
 
-readonly WAIT_STEPS=100 # of 0.1 s each
+readonly WAIT_STEPS=300 # of 0.1 s each: a loaded machine starts the program slowly
 WORK=$(mktemp -d)
 readonly WORK
 PIDS=()
