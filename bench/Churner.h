@@ -14,8 +14,7 @@ namespace tarvex::bench {
 class Churner {
   public:
     // Throws std::runtime_error when the child cannot be started.
-    explicit Churner(std::chrono::milliseconds step = std::chrono::milliseconds(150),
-                     int most = 8);
+    explicit Churner(std::chrono::milliseconds step = std::chrono::milliseconds(150), int most = 8);
     ~Churner();  // the child ends with the release pipe (or with this process)
     Churner(const Churner&) = delete;
     Churner& operator=(const Churner&) = delete;

@@ -210,8 +210,8 @@ class Measurements {
 LagResult MeasureLag(const SizeRunOptions& options) {
     // Start-up (the window and its first read) is not what this measures.
     constexpr std::chrono::seconds kSettle{3};
-    const ProgramLag lag = RunProgram(options.program,
-                                      std::chrono::seconds(options.lagSeconds) + kSettle, kSettle);
+    const ProgramLag lag =
+        RunProgram(options.program, std::chrono::seconds(options.lagSeconds) + kSettle, kSettle);
     return {lag.worstUs, lag.worstBusyUs, lag.cpuSeconds, options.lagSeconds,
             WIFEXITED(lag.exitStatus) && WEXITSTATUS(lag.exitStatus) == 0};
 }

@@ -95,16 +95,17 @@ std::vector<char*> WithInterleaving(int argc, char** argv) {
 }
 
 void PrintUsage() {
-    std::cout << "tarvex_bench: times table reads, the refresh tick and the list rebuild at\n"
-                 "real loopback socket tables held by child processes.\n"
-                 "  --quick            small sizes (200, 2000), 3 repetitions, 2 s program runs:\n"
-                 "                     a smoke run\n"
-                 "  --sizes=N,M,...    socket counts (default 1000,20000,100000)\n"
-                 "  --lag-seconds=N    length of each run of the program, stable and under\n"
-                 "                     churn, whose event-loop lag is reported (default 60; 0: none)\n"
-                 "  --repetitions=N    timed calls per measurement (default 25, 15 above 5000)\n"
-                 "  --host-netns       stay in the machine's network namespace\n"
-                 "  --benchmark_*      Google Benchmark's own flags (e.g. --benchmark_filter)\n";
+    std::cout
+        << "tarvex_bench: times table reads, the refresh tick and the list rebuild at\n"
+           "real loopback socket tables held by child processes.\n"
+           "  --quick            small sizes (200, 2000), 3 repetitions, 2 s program runs:\n"
+           "                     a smoke run\n"
+           "  --sizes=N,M,...    socket counts (default 1000,20000,100000)\n"
+           "  --lag-seconds=N    length of each run of the program, stable and under\n"
+           "                     churn, whose event-loop lag is reported (default 60; 0: none)\n"
+           "  --repetitions=N    timed calls per measurement (default 25, 15 above 5000)\n"
+           "  --host-netns       stay in the machine's network namespace\n"
+           "  --benchmark_*      Google Benchmark's own flags (e.g. --benchmark_filter)\n";
 }
 
 // Without a namespace of our own other programs' sockets are listed too, which is fine

@@ -27,9 +27,9 @@ struct ConnectionRecord {
 };
 
 struct ConnectionRow {
-    std::string remote;       // column 0
-    std::string local;        // column 1
-    std::string_view state;   // column 3, a StateNames text or empty
+    std::string remote;      // column 0
+    std::string local;       // column 1
+    std::string_view state;  // column 3, a StateNames text or empty
     // The row's connection. A TCP row's record; a UDP row keeps its local end here only to be
     // found again across rebuilds, and has no record (GetRowRecord gives none).
     ConnectionRecord record;

@@ -81,7 +81,9 @@ void AddUdpRow(const SettingsRecord& settings, const HostCache& cache, const Udp
 
     if (settings.showUdp != 1) return;
     // The local end only, so the row can be found again after the next rebuild.
-    rows.push_back(ConnectionRow{"*:*", std::move(local), {},
+    rows.push_back(ConnectionRow{"*:*",
+                                 std::move(local),
+                                 {},
                                  ConnectionRecord{entry.localAddr, 0, entry.localPort, 0, true},
                                  kProtocolUdp});
 }

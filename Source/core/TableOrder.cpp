@@ -31,8 +31,8 @@ void SortByKey(std::vector<Entry>& entries) {
 uint32_t AddressNumber(uint32_t address) {
     // Network byte order: the first octet is the first byte in memory.
     const auto octets = std::bit_cast<std::array<unsigned char, 4>>(address);
-    return (uint32_t{octets[0]} << 24) | (uint32_t{octets[1]} << 16) |
-           (uint32_t{octets[2]} << 8) | uint32_t{octets[3]};
+    return (uint32_t{octets[0]} << 24) | (uint32_t{octets[1]} << 16) | (uint32_t{octets[2]} << 8) |
+           uint32_t{octets[3]};
 }
 
 void SortTable(std::vector<TcpEntry>& entries) { SortByKey(entries); }

@@ -16,8 +16,8 @@ ConnectionRow Row(const std::string& name) {
     row.remote = name;
     if (name[0] == 'u') {
         row.protocol = kProtocolUdp;
-        row.record = {Addr("0.0.0.0"), 0, Port(static_cast<uint16_t>(std::stoi(name.substr(1)))),
-                      0, true};
+        row.record = {Addr("0.0.0.0"), 0, Port(static_cast<uint16_t>(std::stoi(name.substr(1)))), 0,
+                      true};
     } else {
         row.record = {Addr("10.0.0.2"), Addr("10.0.0.9"),
                       Port(static_cast<uint16_t>(std::stoi(name))), Port(443), false};
@@ -50,10 +50,16 @@ TEST(KeepPlaceTest, TheTopConnectionStaysOrTheNearestBelowTakesItsPlace) {
         {"empty list before", {}, -1, {"10", "20"}, -1},
         {"UDP rows come before TCP rows", {"u53", "u68", "10"}, 2, {"u53", "u67", "u68", "10"}, 3},
         {"a UDP top row stays", {"u53", "u68", "10"}, 1, {"u1", "u53", "u68", "10"}, 2},
-        {"same key: the same occurrence", {"10", "20", "20", "20", "30"}, 2,
-         {"5", "10", "20", "20", "20", "30"}, 3},
-        {"same key, fewer of them: the last", {"10", "20", "20", "20", "30"}, 3,
-         {"10", "20", "30"}, 1},
+        {"same key: the same occurrence",
+         {"10", "20", "20", "20", "30"},
+         2,
+         {"5", "10", "20", "20", "20", "30"},
+         3},
+        {"same key, fewer of them: the last",
+         {"10", "20", "20", "20", "30"},
+         3,
+         {"10", "20", "30"},
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,7 +1,7 @@
 // The refresh cycle with its reads in flight: a reader the test lands by hand.
-#include <deque>
-
 #include <gtest/gtest.h>
+
+#include <deque>
 
 #include "core/ConnectionMonitor.h"
 #include "core/HostCache.h"

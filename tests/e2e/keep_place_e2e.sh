@@ -39,6 +39,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 openbox >/dev/null 2>&1 &
 PIDS+=($!)
+sleep 1 # the window manager first, so it takes the window when it appears
 
 "$BIN" >"$WORK/tarvex.log" 2>&1 &
 PIDS+=($!)

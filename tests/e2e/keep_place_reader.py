@@ -82,6 +82,12 @@ def top_row(list_table):
     return best[1] if best else None
 
 
+def top_with_text(list_table):
+    """(row, local text) of the top row, or None while the list is being rebuilt."""
+    row = top_row(list_table)
+    return None if row is None else (row, local_text(list_table, row))
+
+
 def main():
     window = sys.argv[1]
     held = connections("127.0.0.3", 120)
@@ -94,13 +100,15 @@ def main():
     subprocess.run(["xdotool", "mousemove", str(extents.x + extents.width // 2),
                     str(extents.y + extents.height // 2)], check=True)
     for _ in range(60):
-        row = top_row(list_table)
+        try:
+            row = top_row(list_table)
+        except Exception:  # the list is being rebuilt
+            row = None
         if row is not None and row >= first + 30:
             break
         subprocess.run(["xdotool", "click", "5"], check=True)
         time.sleep(0.05)
-    row = top_row(list_table)
-    before = local_text(list_table, row)
+    row, before = wait_for("the top row cannot be read", lambda: top_with_text(list_table))
     if not before.startswith(OURS):
         fail("could not scroll to our rows: top row %d reads %r" % (row, before))
     count = row_count(list_table)
@@ -109,8 +117,8 @@ def main():
     held += connections("127.0.0.2", 40)
     wait_for("the new rows were never listed", lambda: row_count(list_table) >= count + 81)
     time.sleep(0.5)
-    row_after = top_row(list_table)
-    after = local_text(list_table, row_after)
+    row_after, after = wait_for("the top row cannot be read",
+                                lambda: top_with_text(list_table))
     print("top row after:", row_after, after, "of", row_count(list_table))
     if after != before:
         fail("the top row read %r before and %r after rows were added above it" % (before, after))

@@ -2,6 +2,7 @@
 // far faster than reads, rebuild commands, pause and resume and selections all at once. Built
 // with ThreadSanitizer by scripts/test.sh, where any race ends the run.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,8 +17,6 @@
 #include <cstdlib>
 #include <deque>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "core/Commands.h"
 #include "core/Settings.h"

@@ -1,5 +1,7 @@
 // The run ends while a read is in flight: exit code 0, the settings saved once, and nothing of
 // the window touched by the read when it ends (built with AddressSanitizer by scripts/test.sh).
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QTableView>
 #include <QTest>
@@ -8,8 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "core/Commands.h"
 #include "core/Settings.h"

@@ -39,9 +39,7 @@ LagProbe::~LagProbe() {
     }
 }
 
-QString LagProbe::ReportPathFromEnvironment() {
-    return qEnvironmentVariable("TARVEX_LAG_REPORT");
-}
+QString LagProbe::ReportPathFromEnvironment() { return qEnvironmentVariable("TARVEX_LAG_REPORT"); }
 
 void LagProbe::OnTimer() {
     const Clock::time_point now = Clock::now();

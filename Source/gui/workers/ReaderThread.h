@@ -38,10 +38,10 @@ class ReaderThread final : public QObject, public ConnectionReader {
     std::optional<ReadRequest> request_;
     std::optional<ReadResult> result_;
 
-    Landed landed_;          // UI thread only
-    UniqueFd ready_;         // an eventfd the reader counts up when a result is ready
+    Landed landed_;   // UI thread only
+    UniqueFd ready_;  // an eventfd the reader counts up when a result is ready
     QSocketNotifier* readyNotifier_ = nullptr;
-    std::jthread thread_;    // last: starts after the rest exists, stops before it goes
+    std::jthread thread_;  // last: starts after the rest exists, stops before it goes
 };
 
 }  // namespace tarvex
