@@ -11,6 +11,12 @@
 #include <QTest>
 #include <QToolBar>
 #include <memory>
+#include <ostream>
+
+// QString values in failure messages as text.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 #include "core/Settings.h"
 #include "fakes/FakePlatform.h"

@@ -1,6 +1,10 @@
 #include "gui/main/MenuBuilder.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
 
 #include "core/ListNotifications.h"
 #include "gui/main/CommandActions.h"
@@ -9,6 +13,29 @@
 namespace tarvex {
 
 namespace {
+
+// Greyed items are highlighted like the others (mouse and keys stop on them), so a greyed
+// item's help reaches the status bar too. Some styles skip them otherwise.
+class MenuStyle : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_Menu_AllowActiveAndDisabled) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// One style for every menu, over the application's own; it goes with the application.
+QStyle* SharedMenuStyle() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new MenuStyle(QStyleFactory::create(QApplication::style()->name()));
+        style->setParent(qApp);
+    }
+    return style;
+}
 
 QAction* AddCommandItem(QMenu& menu, const MenuItem& item, const MenuHooks& hooks,
                         CommandActions* commands) {
@@ -38,6 +65,7 @@ void AddSubmenu(QMenu& menu, const MenuItem& item, const MenuHooks& hooks,
 }  // namespace
 
 void FillMenu(QMenu& menu, const MenuItem& item, const MenuHooks& hooks, CommandActions* commands) {
+    menu.setStyle(SharedMenuStyle());
     for (const MenuItem& child : item.submenu) {
         if (child.separator) {
             menu.addSeparator();
