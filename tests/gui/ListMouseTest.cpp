@@ -1,5 +1,6 @@
 // The list under the mouse and the keys, as a user drives it: which clicks act, what a moved
-// selection leaves on the row buttons, and a press below the last row.
+// selection leaves on the row buttons, and a press below the last row (the item view itself
+// lets go of the selection there; the window must follow with "Ready" and end the pause).
 
 // Mouse events travel through the window, as a real click does: a right press then brings a
 // context menu and two presses a double click.

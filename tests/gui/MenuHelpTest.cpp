@@ -37,6 +37,13 @@ class MenuHelpTest : public WindowFixture {
             QTest::mouseMove(&menu, QPoint(x, item.center().y()));
         }
     }
+
+    // Down, item by item, until `action` is highlighted or the menu has been gone through.
+    static void PressDownUntil(QMenu& menu, const QAction& action) {
+        for (qsizetype i = 0; i < menu.actions().size() && menu.activeAction() != &action; ++i) {
+            QTest::keyClick(&menu, Qt::Key_Down);
+        }
+    }
 };
 
 TEST_F(MenuHelpTest, HighlightingAnItemShowsItsHelpGreyedOrNot) {
@@ -48,13 +55,16 @@ TEST_F(MenuHelpTest, HighlightingAnItemShowsItsHelpGreyedOrNot) {
         int command;
         bool greyed;
         const char* help;  // nullptr: the status bar keeps what it had
+        bool byKey;        // reached with the arrow key instead of the pointer
     } cases[] = {
-        {"resume, greyed at start", View, cmd::Resume, true, "Возврат в состояние до паузы    "},
+        {"resume, greyed at start", View, cmd::Resume, true, "Возврат в состояние до паузы    ",
+         false},
         {"pause", View, cmd::Pause, false,
-         "Временно остановить обновление списка подключений       "},
+         "Временно остановить обновление списка подключений       ", false},
         {"IP statistics, greyed in this build", Statistics, cmd::IpStats, true,
-         "Показать статистику Internet протокола        "},
-        {"show the window: no help", Tray, cmd::ShowWindow, false, nullptr},
+         "Показать статистику Internet протокола        ", false},
+        {"show the window: no help", Tray, cmd::ShowWindow, false, nullptr, false},
+        {"resume by key", View, cmd::Resume, true, "Возврат в состояние до паузы    ", true},
     };
     for (const auto& c : cases) {
         window->SetStatus(1, StatusIconInfo, "before");
@@ -67,7 +77,11 @@ TEST_F(MenuHelpTest, HighlightingAnItemShowsItsHelpGreyedOrNot) {
         ASSERT_NE(action, nullptr) << c.what;
         EXPECT_EQ(action->isEnabled(), !c.greyed) << c.what;
 
-        MovePointerOnto(*menu, *action);
+        if (c.byKey) {
+            PressDownUntil(*menu, *action);
+        } else {
+            MovePointerOnto(*menu, *action);
+        }
         EXPECT_EQ(menu->activeAction(), action) << c.what << ": the item is highlighted";
         EXPECT_EQ(Field(1), c.help ? QString::fromUtf8(c.help) : "before") << c.what;
         EXPECT_EQ(Status()->MessageIcon(), c.help ? StatusIconHint : StatusIconInfo) << c.what;
