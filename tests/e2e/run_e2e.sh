@@ -33,8 +33,10 @@ SOCKET=$XDG_RUNTIME_DIR/Tarvex-$(id -u)
 readonly SOCKET
 readonly SETTINGS=$XDG_CONFIG_HOME/Quillon/Tarvex/нАСТРОЙК
 
+# A script's background job starts with SIGINT ignored, which the program keeps; the first
+# copy starts as from a terminal.
 start_first() {
-    "$BIN" >"$WORK/first.log" 2>&1 &
+    env --default-signal=INT "$BIN" >"$WORK/first.log" 2>&1 &
     FIRST_PID=$!
     for ((i = 0; i < WAIT_STEPS; i++)); do
         [[ -S $SOCKET ]] && return 0

@@ -56,9 +56,10 @@ default_record() {
     mv "$SETTINGS" "$file"
 }
 
-# Starts the program in the background; PID is its process.
+# Starts the program in the background; PID is its process. A script's background job starts
+# with SIGINT ignored, which the program keeps; here it starts as from a terminal.
 start() {
-    "$@" >"$WORK/out.log" 2>&1 &
+    env --default-signal=INT "$@" >"$WORK/out.log" 2>&1 &
     PID=$!
     PIDS+=("$PID")
 }
