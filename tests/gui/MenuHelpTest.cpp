@@ -38,6 +38,12 @@ class MenuHelpTest : public WindowFixture {
         }
     }
 
+    // The colour drawn behind the start of the item's text.
+    static QColor DrawnBehind(QMenu& menu, const QAction& action) {
+        const QRect item = menu.actionGeometry(const_cast<QAction*>(&action));
+        return menu.grab().toImage().pixelColor(item.left() + 2, item.center().y());
+    }
+
     // Down, item by item, until `action` is highlighted or the menu has been gone through.
     static void PressDownUntil(QMenu& menu, const QAction& action) {
         for (qsizetype i = 0; i < menu.actions().size() && menu.activeAction() != &action; ++i) {
@@ -83,6 +89,9 @@ TEST_F(MenuHelpTest, HighlightingAnItemShowsItsHelpGreyedOrNot) {
             MovePointerOnto(*menu, *action);
         }
         EXPECT_EQ(menu->activeAction(), action) << c.what << ": the item is highlighted";
+        EXPECT_EQ(DrawnBehind(*menu, *action),
+                  menu->palette().color(QPalette::Active, QPalette::Highlight))
+            << c.what << ": the highlight is drawn";
         EXPECT_EQ(Field(1), c.help ? QString::fromUtf8(c.help) : "before") << c.what;
         EXPECT_EQ(Status()->MessageIcon(), c.help ? StatusIconHint : StatusIconInfo) << c.what;
 

@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 #include "core/ListNotifications.h"
 #include "gui/main/CommandActions.h"
@@ -14,8 +16,9 @@ namespace tarvex {
 
 namespace {
 
-// Greyed items are highlighted like the others (mouse and keys stop on them), so a greyed
-// item's help reaches the status bar too. Some styles skip them otherwise.
+// Greyed items are highlighted like the others (mouse and keys stop on them, the bar shows
+// under their grey text), so a greyed item's help reaches the status bar too. Some styles
+// skip them otherwise.
 class MenuStyle : public QProxyStyle {
   public:
     using QProxyStyle::QProxyStyle;
@@ -24,6 +27,17 @@ class MenuStyle : public QProxyStyle {
                   QStyleHintReturn* returnData) const override {
         if (hint == QStyle::SH_Menu_AllowActiveAndDisabled) return 1;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const bool greyedHighlighted =
+            (option->state & State_Selected) && !(option->state & State_Enabled);
+        if (element == CE_MenuItem && greyedHighlighted) {
+            painter->fillRect(option->rect,
+                              option->palette.brush(QPalette::Active, QPalette::Highlight));
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
     }
 };
 
