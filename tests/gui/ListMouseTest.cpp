@@ -2,10 +2,6 @@
 // selection leaves on the row buttons, and a press below the last row (the item view itself
 // lets go of the selection there; the window must follow with "Ready" and end the pause).
 
-// Mouse events travel through the window, as a real click does: a right press then brings a
-// context menu and two presses a double click.
-#define QTEST_QPA_MOUSE_HANDLING
-
 #include <QApplication>
 #include <QTimer>
 
@@ -27,7 +23,7 @@ class ListMouseTest : public WindowFixture {
         const QRect last = List()->visualRect(Model()->index(Model()->rowCount() - 1, 0));
         return {last.center().x(), (last.bottom() + Viewport()->height()) / 2};
     }
-    void Click(QPoint at) { QTest::mouseClick(Viewport(), Qt::LeftButton, {}, at); }
+    void Click(QPoint at) { Pointer(QTest::MouseClick, Viewport(), Qt::LeftButton, at); }
 
     // Right-clicks at `at`; the texts of the pop-up menu that opened (closed again), or
     // nothing when none opened.
@@ -44,7 +40,7 @@ class ListMouseTest : public WindowFixture {
             menu->close();
         });
         watcher.start();
-        QTest::mouseClick(Viewport(), Qt::RightButton, {}, at);
+        Pointer(QTest::MouseClick, Viewport(), Qt::RightButton, at);
         QTest::qWait(50);  // a menu opened later would show up here
         return opened;
     }
@@ -74,7 +70,7 @@ TEST_F(ListMouseTest, DoubleClickActsOnlyOnTheFirstColumn) {
     } cases[] = {{0, true}, {1, false}, {2, false}, {3, false}};
     for (const auto& c : cases) {
         window->SetStatus(1, StatusIconInfo, "before");
-        QTest::mouseDClick(Viewport(), Qt::LeftButton, {}, CellCentre(0, c.column));
+        Pointer(QTest::MouseDClick, Viewport(), Qt::LeftButton, CellCentre(0, c.column));
         EXPECT_EQ(Field(1), c.reported ? "Не мог получить информацию...." : "before") << c.column;
     }
 }

@@ -1,8 +1,5 @@
 // Menu help as a user gets it: a real pop-up, the pointer moved onto an item.
 
-// Mouse events travel through the menu's own window, as the pointer's do.
-#define QTEST_QPA_MOUSE_HANDLING
-
 #include <QSystemTrayIcon>
 
 #include "WindowFixture.h"
@@ -18,7 +15,7 @@ class MenuHelpTest : public WindowFixture {
         QMenuBar* bar = window->menuBar();
         for (QAction* top : bar->actions()) {
             if (top->text() != QString::fromUtf8(title)) continue;
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+            Pointer(QTest::MouseClick, bar, Qt::LeftButton, bar->actionGeometry(top).center());
             return top->menu();
         }
         return nullptr;
@@ -34,7 +31,7 @@ class MenuHelpTest : public WindowFixture {
     static void MovePointerOnto(QMenu& menu, const QAction& action) {
         const QRect item = menu.actionGeometry(const_cast<QAction*>(&action));
         for (int x = item.left() + 2; x < item.right(); x += item.width() / 10) {
-            QTest::mouseMove(&menu, QPoint(x, item.center().y()));
+            Pointer(QTest::MouseMove, &menu, Qt::NoButton, QPoint(x, item.center().y()));
         }
     }
 
@@ -111,7 +108,7 @@ TEST_F(MenuHelpTest, GreyedItemCannotBeChosen) {
     QAction* resume = Find(*menu, cmd::Resume);
     MovePointerOnto(*menu, *resume);
     const QRect item = menu->actionGeometry(resume);
-    QTest::mouseClick(menu, Qt::LeftButton, {}, item.center());
+    Pointer(QTest::MouseClick, menu, Qt::LeftButton, item.center());
     QTest::keyClick(menu, Qt::Key_Return);
     EXPECT_NE(Field(1), "АвтоМодификация ВКЛ...");
     if (menu->isVisible()) QTest::keyClick(menu, Qt::Key_Escape);
