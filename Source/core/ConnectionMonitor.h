@@ -51,6 +51,9 @@ class ConnectionMonitor {
     // text without ":" (which shows a message).
     std::optional<std::string> GetSelectedHostText();
 
+    // Snapshot export (Snapshot.cpp): command 40001. False when the dialog was cancelled.
+    bool SaveSnapshot();
+
     // Construction: Creating is set while the main window builds itself; the first
     // RefreshTick runs inside it and reports `outcome`.
     void BeginConstruction(SettingsLoadOutcome outcome);

@@ -22,6 +22,36 @@ enum : int {
     FilterRangeText = 1025,
     FilterRanges = 2000,
     FilterHostSwitch = 2003,
+
+    // Options sheet: the pages (dialogs 103, 102, 104, 105) and their controls. Numbers repeat
+    // across pages; each page knows only its own.
+    OptionsGeneralPage = 103,
+    OptionsListPage = 102,
+    OptionsFilterPage = 104,
+    OptionsLookupPage = 105,
+    GeneralMinimizeOnClose = 1737,
+    GeneralStartInTray = 1738,
+    GeneralAlwaysOnTop = 1743,
+    ListServiceNames = 1739,
+    ListLocalhostNames = 1741,
+    ListAutoRefresh = 1742,
+    ListRefreshSlider = 1743,
+    ListAutoPause = 1744,
+    ListRefreshValue = 1509,
+    ListRefreshHint = 1513,
+    FilterShowTcp = 1744,
+    FilterShowUdp = 1745,
+    LookupAutoResolve = 1751,
+    LookupLimitLabel = 1006,
+    LookupLimit = 1750,
+    LookupRefreshOnResolve = 1749,
+
+    // About box (dialog 1000).
+    AboutDialog = 1000,
+    AboutOk = 1,
+    AboutProduct = 2018,
+    AboutContact = 1133,
+    AboutWebPage = 1134,
 };
 
 }  // namespace tarvex::ctl

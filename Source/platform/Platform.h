@@ -81,6 +81,10 @@ class Platform {
     // One line describing the running system, never empty.
     virtual std::string SystemDescription() = 0;
 
+    // Replaces the file at `path` (UTF-8) with `data` by way of a temporary file in its folder,
+    // so a failed write leaves an earlier file as it was. 0, or the errno of the failure.
+    virtual int ReplaceFile(const std::string& path, std::span<const std::byte> data) = 0;
+
     // The system's text for an error code (errno), empty when it has none.
     virtual std::string ErrorText(int error) = 0;
 };

@@ -2,6 +2,7 @@
 // A platform whose tables and settings store a test scripts.
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ class FakePlatform : public Platform {
     StoreResult WriteSettingsValue(std::span<const std::byte> data) override;
     std::string SettingsPlace() override { return "/fake/Quillon/Tarvex/нАСТРОЙК"; }
     std::string SystemDescription() override { return systemDescription; }
+    int ReplaceFile(const std::string& path, std::span<const std::byte> data) override;
     std::string ErrorText(int error) override;
 
     // Scripted state.
@@ -39,6 +41,10 @@ class FakePlatform : public Platform {
 
     // SetTcpEntry answers this; with 0 a deleted entry leaves the scripted table.
     int setTcpEntryError = 0;
+
+    // ReplaceFile answers this; with 0 the file's bytes go into `files`.
+    int replaceFileError = 0;
+    std::map<std::string, std::string> files;
 
     // What was asked.
     std::vector<TcpEntry> setTcpEntries;

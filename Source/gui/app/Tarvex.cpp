@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QStringList>
 #include <QSystemTrayIcon>
 #include <cerrno>
 #include <cstdio>
@@ -10,13 +11,17 @@
 #include "core/Settings.h"
 #include "core/Status.h"
 #include "core/Texts.h"
+#include "gui/app/CommandLine.h"
 #include "gui/app/SignalHandler.h"
 #include "gui/app/SingleInstance.h"
 #include "gui/main/MainWindow.h"
 #include "platform/linux/LinuxPlatform.h"
 
 // Q_INIT_RESOURCE must name the resource function from the global namespace.
-static void InitTarvexResources() { Q_INIT_RESOURCE(tarvex); }
+static void InitTarvexResources() {
+    Q_INIT_RESOURCE(tarvex);
+    Q_INIT_RESOURCE(help);
+}
 
 namespace tarvex {
 
@@ -56,6 +61,15 @@ void ShowAtStart(MainWindow& window, bool startInTray) {
 }
 
 int RunTarvex(int argc, char** argv) {
+    // --help and --version need no display, and a refused option starts nothing.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    if (const CommandLineAnswer answer = ParseCommandLine(arguments); !answer.run) {
+        std::fputs(answer.out.toLocal8Bit().constData(), stdout);
+        std::fputs(answer.err.toLocal8Bit().constData(), stderr);
+        return answer.exitCode;
+    }
+
     // Before anything that takes time: from here a stop signal waits in the socket pair for
     // the first event loop (a box at start-up, or the main loop) instead of ending the process
     // unsaved.

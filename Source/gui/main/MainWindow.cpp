@@ -19,6 +19,7 @@
 #include "core/Limits.h"
 #include "core/RefreshPacing.h"
 #include "gui/dialogs/DialogHost.h"
+#include "gui/dialogs/HelpWindow.h"
 #include "gui/list/ConnectionListView.h"
 #include "gui/main/CommandActions.h"
 #include "gui/main/MenuBuilder.h"

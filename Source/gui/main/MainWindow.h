@@ -7,6 +7,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "core/ConnectionMonitor.h"
 #include "core/HostCache.h"
@@ -25,6 +27,7 @@ class CommandActions;
 class ConnectionListView;
 class StatusBar;
 class DialogHost;
+class HelpWindow;
 struct MenuHooks;
 
 class MainWindow : public QMainWindow, public View {
@@ -79,6 +82,17 @@ class MainWindow : public QMainWindow, public View {
     void CopyTextToClipboard(const std::string& text) override;
     void SetCommandEnabled(int command, bool enabled) override;
     void SetCommandChecked(int command, bool checked) override;
+    std::optional<std::string> AskSnapshotPath() override;
+    std::string CurrentTimeText() const override;
+    std::string CurrentDateText() const override;
+
+    // Makes the table of lookups in flight anew from maxLookups (after the options sheet
+    // changed it). Set by whoever owns that table; nothing happens while it is unset.
+    std::function<void()> recreateLookups;
+    // The help window while it is open, null otherwise.
+    HelpWindow* Help() const { return help_.get(); }
+    // Stays on top of other windows or not, without moving.
+    void SetAlwaysOnTop(bool on);
 
     // (private members: added by the window's implementation)
   protected:
@@ -109,6 +123,11 @@ class MainWindow : public QMainWindow, public View {
     void ToggleToolbar();
     void OpenFilterDialog();
 
+    // Snapshot, options, help and About (ShellDialogs.cpp).
+    void OpenOptionsSheet();
+    void OpenAboutDialog();
+    void ShowHelpWindow();
+
     // List notifications (ListEvents.cpp).
     void ConnectListSignals();
     void OnSelectionChanged();
@@ -132,6 +151,9 @@ class MainWindow : public QMainWindow, public View {
     std::unique_ptr<DialogHost> dialogs_;
     // The filter dialog's last range text; kept from one opening to the next.
     std::string pendingRangeText_;
+    // The options page shown first last; the next sheet opens there. Not stored.
+    int lastOptionsPage_ = 0;
+    std::unique_ptr<HelpWindow> help_;
     std::unique_ptr<CommandActions> commands_;
     QWidget* client_ = nullptr;
     ConnectionListView* list_ = nullptr;

@@ -33,6 +33,10 @@ void MainWindow::RegisterCommands() {
     table.Add(cmd::FiltersOff, [this] { monitor_->OnFiltersOffCommand(); });
     table.Add(cmd::CloseConnection, [this] { monitor_->OnCloseCommand(); });
     table.Add(cmd::CopyHost, [this] { monitor_->OnCopyCommand(); });
+    table.Add(cmd::Snapshot, [this] { monitor_->SaveSnapshot(); });
+    table.Add(cmd::Options, [this] { OpenOptionsSheet(); });
+    table.Add(cmd::Help, [this] { ShowHelpWindow(); });
+    table.Add(cmd::About, [this] { OpenAboutDialog(); });
 }
 
 void MainWindow::OpenFilterDialog() {

@@ -9,6 +9,7 @@
 #include "core/Layout.h"
 #include "gui/list/ConnectionListView.h"
 #include "gui/main/MainWindow.h"
+#include "gui/dialogs/HelpWindow.h"
 #include "gui/main/MenuBuilder.h"
 #include "gui/main/SmallImages.h"
 
@@ -95,6 +96,8 @@ void MainWindow::Exit(ExitRequest request) {
     }
     exited_ = true;
     TrayIcon(kTrayDelete);
+    // The help goes with the window that opened it.
+    help_.reset();
     StopRefreshTimer();
     monitor_->FreeConnectionRecords();
     // Widths and rectangle are read before the list lets go of its rows.

@@ -109,6 +109,10 @@ StoreResult LinuxPlatform::WriteSettingsValue(std::span<const std::byte> data) {
     return {WriteStoredValue(SettingsFilePath(), data)};
 }
 
+int LinuxPlatform::ReplaceFile(const std::string& path, std::span<const std::byte> data) {
+    return ReplaceFileContents(path, data, FileAccess::Shared);
+}
+
 void LinuxPlatform::RemoveStaleTemporaryFiles() {
     tarvex::RemoveStaleTemporaryFiles(SettingsFilePath());
 }

@@ -28,6 +28,7 @@ class LinuxPlatform : public Platform {
     StoreResult WriteSettingsValue(std::span<const std::byte> data) override;
     std::string SettingsPlace() override { return SettingsFilePath(); }
     std::string SystemDescription() override;
+    int ReplaceFile(const std::string& path, std::span<const std::byte> data) override;
     std::string ErrorText(int error) override;
 
     // The file that stands in for the registry value.
