@@ -1,0 +1,121 @@
+// The help: every routed topic exists, F1 opens the contents, pop-ups from the dialogs that
+// have the help button, and the help goes with the main window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QTest>
+#include <QTextBrowser>
+#include <QWhatsThis>
+
+#include "WindowFixture.h"
+#include "core/Commands.h"
+#include "core/HelpTopics.h"
+#include "core/OptionsRules.h"
+#include "gui/dialogs/HelpWindow.h"
+#include "gui/dialogs/OptionsSheet.h"
+#include "gui/util/ContextHelp.h"
+
+namespace tarvex::test {
+namespace {
+
+// The pop-up Qt shows for QWhatsThis::showText, if one is up.
+QWidget* PopUp() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && QByteArray(widget->metaObject()->className()) == "QWhatsThat") {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+TEST(HelpTopicsTest, EveryRoutedContextNumberHasATopicWithText) {
+    for (int number : RoutedHelpContexts()) {
+        const QString html = HelpTopicHtml(number);
+        EXPECT_GT(html.size(), 80) << number;
+        EXPECT_TRUE(html.contains(QStringLiteral("<p>"))) << number;
+    }
+    EXPECT_TRUE(HelpTopicHtml(0).isEmpty());
+    EXPECT_TRUE(HelpTopicHtml(36).isEmpty());
+}
+
+TEST(HelpTopicsTest, EveryContentsAndIndexPageExistsWithItsAnchor) {
+    for (const std::span<const HelpEntry> list : {HelpContents(), HelpIndex()}) {
+        for (const HelpEntry& entry : list) {
+            const QString page = QString::fromUtf8(entry.page);
+            const QString file = page.section(QLatin1Char('#'), 0, 0);
+            const QString anchor = page.section(QLatin1Char('#'), 1);
+            const QString html = HelpPageHtml(file);
+            ASSERT_FALSE(html.isEmpty()) << entry.page;
+            if (!anchor.isEmpty()) {
+                EXPECT_TRUE(html.contains(QStringLiteral("id=\"%1\"").arg(anchor))) << entry.page;
+            }
+        }
+    }
+}
+
+TEST(HelpTopicsTest, StatisticsAndHostLabelsPopUpTheirTopicOthersNothing) {
+    QWhatsThis::hideText();
+    EXPECT_TRUE(ShowContextHelp(cmd::IpStats, 108, QPoint(10, 10)));
+    QWidget* popup = PopUp();
+    ASSERT_NE(popup, nullptr);
+    QWhatsThis::hideText();
+    EXPECT_TRUE(ShowContextHelp(kHostInfoHelpKind, 1007, QPoint(10, 10)));
+    EXPECT_NE(PopUp(), nullptr);
+    QWhatsThis::hideText();
+    EXPECT_FALSE(ShowContextHelp(cmd::IpStats, 2, QPoint(10, 10)));  // a value field
+    EXPECT_EQ(PopUp(), nullptr);
+}
+
+class HelpWindowTest : public WindowFixture {};
+
+TEST_F(HelpWindowTest, F1OpensTheContentsAndClosingTheWindowClosesTheHelp) {
+    BuildShown();
+    EXPECT_EQ(window->Help(), nullptr);
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    HelpWindow* help = window->Help();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->CurrentPage(), QStringLiteral("index.html"));
+    auto* page = help->findChild<QTextBrowser*>(QStringLiteral("page"));
+    EXPECT_TRUE(page->toPlainText().contains(QStringLiteral("Tarvex показывает")));
+    auto* index = help->findChild<QListWidget*>(QStringLiteral("index"));
+    ASSERT_GT(index->count(), 0);
+    // The index opens its page at the anchor.
+    for (int i = 0; i < index->count(); ++i) {
+        if (index->item(i)->text() == QStringLiteral("Снимок")) {
+            emit index->itemActivated(index->item(i));
+        }
+    }
+    EXPECT_EQ(help->CurrentPage(), QStringLiteral("snapshot.html"));
+    window->OnCommand(cmd::Help);  // again: the contents
+    EXPECT_EQ(help->CurrentPage(), QStringLiteral("index.html"));
+
+    window->Exit(ExitRequest::User);
+    EXPECT_EQ(window->Help(), nullptr);
+}
+
+// The options sheet carries the help button; its controls pop up topic (identifier - 1700).
+TEST(OptionsHelpTest, ControlsPopUpTheirTopic) {
+    SettingsRecord settings{};
+    int lastPage = 0;
+    OptionsSheet sheet(settings, lastPage, {});
+    EXPECT_TRUE(sheet.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+    sheet.show();
+    auto* box = sheet.PageWidget(OptionsPage::General)->findChild<QCheckBox*>("1737");
+    EXPECT_EQ(box->whatsThis(), HelpTopicHtml(37));
+    QWhatsThis::hideText();
+    box->setFocus();
+    QTest::keyClick(&sheet, Qt::Key_F1);
+    EXPECT_NE(PopUp(), nullptr);
+    QWhatsThis::hideText();
+    // A caption help-button click on a control comes as a What's This request.
+    QHelpEvent request(QEvent::WhatsThis, QPoint(2, 2), box->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(box, &request);
+    EXPECT_NE(PopUp(), nullptr);
+    QWhatsThis::hideText();
+}
+
+}  // namespace
+}  // namespace tarvex::test
