@@ -5,9 +5,7 @@
 
 namespace tarvex {
 
-std::string AboutProductLine() {
-    return std::string(kProductVersionText) + " - " + kBuildDateText;
-}
+std::string AboutProductLine() { return std::string(kProductVersionText) + " - " + kBuildDateText; }
 
 std::string ContactMailUrl(std::string_view address) {
     return "mailto:" + std::string(address) + "?Subject=" + kProductName;

@@ -16,14 +16,14 @@ struct ContextRow {
 
 // Labels only: blank lines and value fields have no topic.
 constexpr ContextRow kContexts[] = {
-    {cmd::IpStats, 100, 1},       {cmd::IpStats, 101, 2},       {cmd::IpStats, 103, 3},
-    {cmd::IpStats, 104, 4},       {cmd::IpStats, 105, 5},       {cmd::IpStats, 106, 6},
-    {cmd::IpStats, 108, 7},       {cmd::IpStats, 109, 8},       {cmd::IpStats, 110, 9},
-    {cmd::TcpStats, 100, 10},     {cmd::TcpStats, 101, 11},     {cmd::TcpStats, 103, 12},
-    {cmd::TcpStats, 104, 13},     {cmd::TcpStats, 106, 14},     {cmd::TcpStats, 107, 15},
-    {cmd::UdpStats, 100, 16},     {cmd::UdpStats, 101, 17},     {cmd::UdpStats, 103, 18},
-    {cmd::UdpStats, 104, 19},     {kHostInfoHelpKind, 31, 31},  {kHostInfoHelpKind, 1007, 32},
-    {kHostInfoHelpKind, 33, 33},  {kHostInfoHelpKind, 34, 34},  {kHostInfoHelpKind, 35, 35},
+    {cmd::IpStats, 100, 1},      {cmd::IpStats, 101, 2},      {cmd::IpStats, 103, 3},
+    {cmd::IpStats, 104, 4},      {cmd::IpStats, 105, 5},      {cmd::IpStats, 106, 6},
+    {cmd::IpStats, 108, 7},      {cmd::IpStats, 109, 8},      {cmd::IpStats, 110, 9},
+    {cmd::TcpStats, 100, 10},    {cmd::TcpStats, 101, 11},    {cmd::TcpStats, 103, 12},
+    {cmd::TcpStats, 104, 13},    {cmd::TcpStats, 106, 14},    {cmd::TcpStats, 107, 15},
+    {cmd::UdpStats, 100, 16},    {cmd::UdpStats, 101, 17},    {cmd::UdpStats, 103, 18},
+    {cmd::UdpStats, 104, 19},    {kHostInfoHelpKind, 31, 31}, {kHostInfoHelpKind, 1007, 32},
+    {kHostInfoHelpKind, 33, 33}, {kHostInfoHelpKind, 34, 34}, {kHostInfoHelpKind, 35, 35},
     {kHostInfoHelpKind, 52, 52},
 };
 
@@ -35,16 +35,17 @@ constexpr int kIcmpFirstContext = 20;
 // The options controls that have a topic. 1743 and 1744 stand for a control on two pages
 // each; their topics speak of both.
 constexpr int kOptionsControls[] = {
-    ctl::GeneralMinimizeOnClose, ctl::GeneralStartInTray,  ctl::ListServiceNames,
-    ctl::ListLocalhostNames,     ctl::ListAutoRefresh,     ctl::GeneralAlwaysOnTop,
-    ctl::ListAutoPause,          ctl::FilterShowUdp,       ctl::LookupRefreshOnResolve,
-    ctl::LookupLimit,            ctl::LookupAutoResolve,
+    ctl::GeneralMinimizeOnClose, ctl::GeneralStartInTray,
+    ctl::ListServiceNames,       ctl::ListLocalhostNames,
+    ctl::ListAutoRefresh,        ctl::GeneralAlwaysOnTop,
+    ctl::ListAutoPause,          ctl::FilterShowUdp,
+    ctl::LookupRefreshOnResolve, ctl::LookupLimit,
+    ctl::LookupAutoResolve,
 };
 
-constexpr int kRoutedContexts[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
-                                   15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
-                                   29, 30, 31, 32, 33, 34, 35, 52, 37, 38, 39, 41, 42, 43,
-                                   44, 45, 49, 50, 51};
+constexpr int kRoutedContexts[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
+                                   17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32,
+                                   33, 34, 35, 52, 37, 38, 39, 41, 42, 43, 44, 45, 49, 50, 51};
 
 constexpr HelpEntry kContents[] = {
     {"Tarvex: обзор", "index.html"},
@@ -97,10 +98,9 @@ int HelpContextNumber(int kind, int control) {
         control <= kIcmpLastLabel) {
         return kIcmpFirstContext + (control - kIcmpFirstLabel);
     }
-    const auto it = std::find_if(std::begin(kContexts), std::end(kContexts),
-                                 [&](const ContextRow& r) {
-                                     return r.kind == kind && r.control == control;
-                                 });
+    const auto it =
+        std::find_if(std::begin(kContexts), std::end(kContexts),
+                     [&](const ContextRow& r) { return r.kind == kind && r.control == control; });
     return it == std::end(kContexts) ? 0 : it->context;
 }
 

@@ -17,8 +17,8 @@ constexpr OptionSwitch kSwitches[] = {
      false},
     {Page::General, ctl::GeneralStartInTray, "Старт в Трей", &SettingsRecord::startInTray, false},
     {Page::List, ctl::ListLocalhostNames,
-     "Использовать \"Локальный Хост\" для всех локальных адресов",
-     &SettingsRecord::localhostNames, true},
+     "Использовать \"Локальный Хост\" для всех локальных адресов", &SettingsRecord::localhostNames,
+     true},
     {Page::List, ctl::ListServiceNames, "Ввбирать Известные Сервисные номера портов",
      &SettingsRecord::serviceNames, true},
     {Page::List, ctl::ListAutoPause, "Авто-пауза, когда выбран вход",
@@ -44,10 +44,9 @@ int Index(OptionsPage page) { return static_cast<int>(page); }
 std::span<const OptionSwitch> OptionSwitches() { return kSwitches; }
 
 const OptionSwitch* FindOptionSwitch(OptionsPage page, int control) {
-    const auto it = std::find_if(std::begin(kSwitches), std::end(kSwitches),
-                                 [&](const OptionSwitch& s) {
-                                     return s.page == page && s.control == control;
-                                 });
+    const auto it =
+        std::find_if(std::begin(kSwitches), std::end(kSwitches),
+                     [&](const OptionSwitch& s) { return s.page == page && s.control == control; });
     return it == std::end(kSwitches) ? nullptr : &*it;
 }
 

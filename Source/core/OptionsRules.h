@@ -18,7 +18,7 @@ inline constexpr int kOptionsPageCount = 4;
 namespace options_text {
 inline constexpr const char* kCaption = "Tarvex Конфигурация ";
 inline constexpr std::array<const char*, kOptionsPageCount> kPageTitles = {"Главные", "Спис",
-                                                                          "Фильтр", "Поиск "};
+                                                                           "Фильтр", "Поиск "};
 inline constexpr const char* kWindowGroup = "Опции Окна:";
 inline constexpr const char* kRefreshHint =
     "Внимание, Низкое значение, может привести к мерцанию Интервал Обновлений в миллисекундах:";
@@ -33,7 +33,7 @@ struct OptionSwitch {
     OptionsPage page;
     int control;
     const char* text;
-    uint32_t SettingsRecord::* field;
+    uint32_t SettingsRecord::*field;
     // Whether the rows show the flag (the list is rebuilt at once when it changes).
     bool changesRows;
 };

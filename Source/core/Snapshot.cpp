@@ -87,15 +87,15 @@ bool ConnectionMonitor::SaveSnapshot() {
         return false;
     }
     // The rows as the list shows them now: a lookup may have rebuilt it while the dialog was up.
-    const std::string text =
-        ToCodePage1251(SnapshotText(*path, view_.CurrentTimeText(), view_.CurrentDateText(), rows_));
+    const std::string text = ToCodePage1251(
+        SnapshotText(*path, view_.CurrentTimeText(), view_.CurrentDateText(), rows_));
     const auto bytes = std::as_bytes(std::span(text.data(), text.size()));
     if (const int error = platform_.ReplaceFile(*path, bytes)) {
         ShowStatus(view_, 1, StatusIconError, snapshot_text::kNotWritten, path->c_str(),
                    LastErrorText(platform_, error).c_str());
     } else {
-        ShowStatus(view_, 1, StatusIconResult, snapshot_text::kWrote, static_cast<int>(rows_.size()),
-                   path->c_str());
+        ShowStatus(view_, 1, StatusIconResult, snapshot_text::kWrote,
+                   static_cast<int>(rows_.size()), path->c_str());
     }
     Timers(1);
     return true;

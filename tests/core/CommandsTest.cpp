@@ -252,8 +252,8 @@ TEST(ToolbarEntries, ListTheThirteenEntriesInOrder) {
 }
 
 TEST(IsCommandBuilt, CarriesTheShellViewFilterRowActionSnapshotOptionsHelpAndAboutCommands) {
-    for (int command : {724, 712, 741, 755, 756, 40002, 40010, 40024, 40019, 40020, 40021, 40005,
-                        40006, 40008, 40009, 1212, 40001, 1507, 727, 704})
+    for (int command : {724,   712,   741,   755,   756,   40002, 40010, 40024, 40019, 40020,
+                        40021, 40005, 40006, 40008, 40009, 1212,  40001, 1507,  727,   704})
         EXPECT_TRUE(IsCommandBuilt(command)) << command;
     for (int command : {1100, 1207, 1209, 1901, 1906, 40004, 0})
         EXPECT_FALSE(IsCommandBuilt(command)) << command;

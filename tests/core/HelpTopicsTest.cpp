@@ -15,16 +15,29 @@ TEST(HelpContextNumberTest, LabelsOfEachPageAndTheHostDialogReachTheirTopics) {
         int control;
         int context;
     } cases[] = {
-        {cmd::IpStats, 100, 1},         {cmd::IpStats, 108, 7},  // "Действие как шлюз"
-        {cmd::IpStats, 110, 9},         {cmd::TcpStats, 100, 10}, {cmd::TcpStats, 107, 15},
-        {cmd::UdpStats, 104, 19},       {cmd::IcmpInStats, 100, 20},
-        {cmd::IcmpOutStats, 100, 20},   {cmd::IcmpInStats, 110, 30},
-        {cmd::IcmpOutStats, 105, 25},   {kHostInfoHelpKind, 31, 31},
-        {kHostInfoHelpKind, 1007, 32},  {kHostInfoHelpKind, 52, 52},
+        {cmd::IpStats, 100, 1},
+        {cmd::IpStats, 108, 7},  // "Действие как шлюз"
+        {cmd::IpStats, 110, 9},
+        {cmd::TcpStats, 100, 10},
+        {cmd::TcpStats, 107, 15},
+        {cmd::UdpStats, 104, 19},
+        {cmd::IcmpInStats, 100, 20},
+        {cmd::IcmpOutStats, 100, 20},
+        {cmd::IcmpInStats, 110, 30},
+        {cmd::IcmpOutStats, 105, 25},
+        {kHostInfoHelpKind, 31, 31},
+        {kHostInfoHelpKind, 1007, 32},
+        {kHostInfoHelpKind, 52, 52},
         // Blank lines, value fields, the title, OK, unknown kinds: nothing.
-        {cmd::IpStats, 102, 0},         {cmd::IpStats, 107, 0},   {cmd::TcpStats, 105, 0},
-        {cmd::UdpStats, 105, 0},        {cmd::IpStats, 2, 0},     {cmd::IpStats, 901, 0},
-        {cmd::IpStats, 1005, 0},        {0, 100, 0},              {kHostInfoHelpKind, 100, 0},
+        {cmd::IpStats, 102, 0},
+        {cmd::IpStats, 107, 0},
+        {cmd::TcpStats, 105, 0},
+        {cmd::UdpStats, 105, 0},
+        {cmd::IpStats, 2, 0},
+        {cmd::IpStats, 901, 0},
+        {cmd::IpStats, 1005, 0},
+        {0, 100, 0},
+        {kHostInfoHelpKind, 100, 0},
         {cmd::IcmpInStats, 111, 0},
     };
     for (const auto& c : cases) {

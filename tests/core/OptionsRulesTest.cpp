@@ -19,7 +19,7 @@ TEST(OptionSwitchesTest, EachPageKnowsOnlyItsOwnIdentifiers) {
     const struct {
         Page page;
         int control;
-        uint32_t SettingsRecord::* field;
+        uint32_t SettingsRecord::*field;
     } cases[] = {
         {Page::General, 1737, &SettingsRecord::minimizeOnClose},
         {Page::General, 1743, &SettingsRecord::alwaysOnTop},
@@ -56,8 +56,8 @@ TEST(LookupLimitFromTextTest, LeadingDigitsOrZero) {
     const struct {
         const char* text;
         int32_t limit;
-    } cases[] = {{"10", 10}, {"", 0}, {"20", 20}, {"205", 205}, {"007", 7},
-                 {"99999999999", INT32_MAX}};
+    } cases[] = {{"10", 10},   {"", 0},    {"20", 20},
+                 {"205", 205}, {"007", 7}, {"99999999999", INT32_MAX}};
     for (const auto& c : cases) EXPECT_EQ(LookupLimitFromText(c.text), c.limit) << c.text;
     // Only the first 255 characters count.
     EXPECT_EQ(LookupLimitFromText(std::string(255, '0') + "7"), 0);
@@ -117,9 +117,8 @@ TEST_F(OptionsSessionTest, OkChecksTheLookupLimitOnlyWithLookupsOnAndThePageShow
         int32_t limit;
         bool refused;
     } cases[] = {
-        {true, 1, 0, true},    {true, 1, 21, true},  {true, 1, -1, true},
-        {true, 1, 1, false},   {true, 1, 20, false}, {true, 0, 0, false},
-        {true, 0, 500, false}, {false, 1, 0, false},
+        {true, 1, 0, true},   {true, 1, 21, true}, {true, 1, -1, true},   {true, 1, 1, false},
+        {true, 1, 20, false}, {true, 0, 0, false}, {true, 0, 500, false}, {false, 1, 0, false},
     };
     for (const auto& c : cases) {
         DefaultSettings(settings);

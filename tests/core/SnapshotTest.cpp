@@ -125,11 +125,11 @@ TEST(CodePage1251Test, MapsWhatTheCodePageHoldsAndQuestionMarksTheRest) {
         {"Яя", "\xDF\xFF"},
         {"№ € — «»", "\xB9 \x88 \x97 \xAB\xBB"},
         {"Ђђ Ґґ Її", "\x80\x90 \xA5\xB4 \xAF\xBF"},
-        {"日本.example", "??.example"},   // a host name in another script
-        {"emoji 😀!", "emoji ?!"},         // four bytes, one character
-        {"bad \xC3 end", "bad ? end"},     // a lead byte without its continuation
-        {"\xE2\x82", "??"},                // cut short at the end
-        {"\xC0\xAF", "??"},                // an overlong form is no character
+        {"日本.example", "??.example"},  // a host name in another script
+        {"emoji 😀!", "emoji ?!"},        // four bytes, one character
+        {"bad \xC3 end", "bad ? end"},   // a lead byte without its continuation
+        {"\xE2\x82", "??"},              // cut short at the end
+        {"\xC0\xAF", "??"},              // an overlong form is no character
     };
     for (const auto& c : cases) EXPECT_EQ(ToCodePage1251(c.utf8), c.expected) << c.utf8;
 }

@@ -132,10 +132,9 @@ TEST_F(OptionsSheetTest, AutoRefreshGreysTheSliderAndBothTextsOnly) {
     Open();
     ShowPage(Page::List);
     auto group = [this] {
-        return std::vector<bool>{
-            Get<QSlider>(Page::List, ctl::ListRefreshSlider)->isEnabled(),
-            Get<QLabel>(Page::List, ctl::ListRefreshValue)->isEnabled(),
-            Get<QLabel>(Page::List, ctl::ListRefreshHint)->isEnabled()};
+        return std::vector<bool>{Get<QSlider>(Page::List, ctl::ListRefreshSlider)->isEnabled(),
+                                 Get<QLabel>(Page::List, ctl::ListRefreshValue)->isEnabled(),
+                                 Get<QLabel>(Page::List, ctl::ListRefreshHint)->isEnabled()};
     };
     EXPECT_EQ(group(), (std::vector<bool>{true, true, true}));
     Box(Page::List, ctl::ListAutoRefresh)->click();
@@ -154,9 +153,9 @@ TEST_F(OptionsSheetTest, AutoResolveGreysTheLimitItsLabelAndRefreshOnResolve) {
     Open();
     ShowPage(Page::Lookup);
     auto group = [this] {
-        return std::vector<bool>{
-            Get<QLabel>(Page::Lookup, ctl::LookupLimitLabel)->isEnabled(), Limit()->isEnabled(),
-            Box(Page::Lookup, ctl::LookupRefreshOnResolve)->isEnabled()};
+        return std::vector<bool>{Get<QLabel>(Page::Lookup, ctl::LookupLimitLabel)->isEnabled(),
+                                 Limit()->isEnabled(),
+                                 Box(Page::Lookup, ctl::LookupRefreshOnResolve)->isEnabled()};
     };
     EXPECT_EQ(group(), (std::vector<bool>{false, false, false}));
     Box(Page::Lookup, ctl::LookupAutoResolve)->click();

@@ -68,8 +68,8 @@ void LinkLabel::keyPressEvent(QKeyEvent* event) {
 QUrl AboutDialog::WebPageUrl() {
     const QString configured = ToQString(AboutWebPage());
     if (!configured.isEmpty()) return QUrl(configured);
-    const QString help =
-        QDir(QApplication::applicationDirPath()).absoluteFilePath(ToQString(InstalledHelpFromProgram()));
+    const QString help = QDir(QApplication::applicationDirPath())
+                             .absoluteFilePath(ToQString(InstalledHelpFromProgram()));
     return QUrl::fromLocalFile(QDir::cleanPath(help));
 }
 
@@ -92,14 +92,15 @@ AboutDialog::AboutDialog(UrlOpener opener, QWidget* parent)
     upperLayout->addWidget(Text(ToQString(AboutRightsLine()), this), 2, 1);
 
     const QString contact = ToQString(AboutContactAddress());
-    auto* mail = new LinkLabel(contact, QUrl(ToQString(ContactMailUrl(AboutContactAddress()))), this);
+    auto* mail =
+        new LinkLabel(contact, QUrl(ToQString(ContactMailUrl(AboutContactAddress()))), this);
     mail->setObjectName(ControlName(ctl::AboutContact));
     const QUrl web = WebPageUrl();
     auto* page = new LinkLabel(web.isLocalFile() ? web.toLocalFile() : web.toString(), web, this);
     page->setObjectName(ControlName(ctl::AboutWebPage));
     // The label's "&&" is one "&" on screen.
-    const QString webLabel = ToQString(about_text::kWebPageLabel).replace(QStringLiteral("&&"),
-                                                                          QStringLiteral("&"));
+    const QString webLabel =
+        ToQString(about_text::kWebPageLabel).replace(QStringLiteral("&&"), QStringLiteral("&"));
 
     auto* lower = new QGroupBox(this);
     auto* lowerLayout = new QGridLayout(lower);

@@ -50,8 +50,8 @@ void OptionsListPage::Initialise() {
     OptionsPageWidget::Initialise();
     {
         const QSignalBlocker quiet(slider_);
-        slider_->setValue(static_cast<int>(std::min<uint32_t>(settings_.refreshInterval,
-                                                              kRefreshSliderMax)));
+        slider_->setValue(
+            static_cast<int>(std::min<uint32_t>(settings_.refreshInterval, kRefreshSliderMax)));
     }
     value_->setText(QString::number(settings_.refreshInterval));
     EnableRefreshControls();

@@ -24,8 +24,8 @@ class OptionsLookupPage : public OptionsPageWidget {
   private:
     void EnableLookupControls();
 
-    QLabel* limitLabel_ = nullptr;         // 1006
-    QLineEdit* limit_ = nullptr;           // 1750
+    QLabel* limitLabel_ = nullptr;           // 1006
+    QLineEdit* limit_ = nullptr;             // 1750
     QCheckBox* refreshOnResolve_ = nullptr;  // 1749
 };
 

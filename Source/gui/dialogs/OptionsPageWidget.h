@@ -15,10 +15,10 @@ class QCheckBox;
 namespace tarvex {
 
 struct OptionsSheetHooks {
-    std::function<void()> rebuild;              // the list from the record as it stands
-    std::function<void()> restartTimer;         // stopped and started with refreshInterval
-    std::function<void(bool)> setAlwaysOnTop;   // the main window's stays-on-top state
-    std::function<void()> recreateLookups;      // the table of lookups in flight, anew
+    std::function<void()> rebuild;                 // the list from the record as it stands
+    std::function<void()> restartTimer;            // stopped and started with refreshInterval
+    std::function<void(bool)> setAlwaysOnTop;      // the main window's stays-on-top state
+    std::function<void()> recreateLookups;         // the table of lookups in flight, anew
     std::function<void(const std::string&)> warn;  // the warning box
 };
 

@@ -7,9 +7,9 @@
 
 #include "core/Commands.h"
 #include "core/Layout.h"
+#include "gui/dialogs/HelpWindow.h"
 #include "gui/list/ConnectionListView.h"
 #include "gui/main/MainWindow.h"
-#include "gui/dialogs/HelpWindow.h"
 #include "gui/main/MenuBuilder.h"
 #include "gui/main/SmallImages.h"
 
