@@ -105,6 +105,26 @@ TEST_F(OptionsSheetTest, EachSwitchFromTheRecordAndBack) {
     }
 }
 
+// An assistive tool toggles a check box without a click; a stored flag other than 0 or 1 shows
+// unchecked and a click stores 0 (the toggle), the box following the record.
+TEST_F(OptionsSheetTest, ToggleWithoutAClickAndOddFlagsChangeTheRecordOnce) {
+    settings.showUdp = 2;
+    Open();
+    ShowPage(Page::Filter);
+    QCheckBox* tcp = Box(Page::Filter, ctl::FilterShowTcp);
+    tcp->toggle();
+    EXPECT_EQ(settings.showTcp, 0u);
+    EXPECT_EQ(rebuilds, 1);
+    QCheckBox* udp = Box(Page::Filter, ctl::FilterShowUdp);
+    EXPECT_FALSE(udp->isChecked());
+    udp->click();
+    EXPECT_EQ(settings.showUdp, 0u);
+    EXPECT_FALSE(udp->isChecked());
+    udp->click();
+    EXPECT_EQ(settings.showUdp, 1u);
+    EXPECT_TRUE(udp->isChecked());
+}
+
 TEST_F(OptionsSheetTest, SliderAndItsTextFollowEachOther) {
     settings.refreshInterval = 1500;
     Open();

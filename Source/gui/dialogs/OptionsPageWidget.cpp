@@ -1,6 +1,7 @@
 #include "gui/dialogs/OptionsPageWidget.h"
 
 #include <QCheckBox>
+#include <QSignalBlocker>
 #include <array>
 
 #include "core/Controls.h"
@@ -20,7 +21,11 @@ OptionsPageWidget::OptionsPageWidget(OptionsPage page, OptionsSession& session,
 }
 
 void OptionsPageWidget::Initialise() {
-    for (const auto& [option, box] : switches_) box->setChecked(settings_.*option->field == 1);
+    // Showing the record changes nothing in it.
+    for (const auto& [option, box] : switches_) {
+        const QSignalBlocker quiet(box);
+        box->setChecked(settings_.*option->field == 1);
+    }
 }
 
 QCheckBox* OptionsPageWidget::AddSwitch(int control) {
@@ -28,10 +33,14 @@ QCheckBox* OptionsPageWidget::AddSwitch(int control) {
     auto* box = new QCheckBox(ToQString(option->text), this);
     Identify(*box, control);
     switches_.emplace_back(option, box);
-    // Clicks only: setting the box from the record changes nothing.
-    connect(box, &QCheckBox::clicked, this, [this, option, box] {
+    // A click, the keyboard or an assistive tool's toggle: each changes the flag once.
+    connect(box, &QCheckBox::toggled, this, [this, option, box](bool checked) {
+        if ((settings_.*option->field == 1) == checked) return;
         session_.Toggle(*option);
-        box->setChecked(settings_.*option->field == 1);
+        if ((settings_.*option->field == 1) != checked) {
+            const QSignalBlocker quiet(box);
+            box->setChecked(settings_.*option->field == 1);
+        }
         if (option->changesRows && hooks_.rebuild) hooks_.rebuild();
         AfterToggle(*option);
     });

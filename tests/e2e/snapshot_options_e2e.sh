@@ -1,0 +1,74 @@
+#!/bin/bash
+# The snapshot and the options sheet on the real program: on Xvfb with a window manager and a
+# private D-Bus session, Ctrl+S writes a snapshot whose rows are the list's rows as AT-SPI reads
+# them, and the options sheet's "TCP трафик" switch empties the list of TCP rows at once.
+# Usage: snapshot_options_e2e.sh <path to tarvex>   (runs itself under xvfb-run and dbus-run-session)
+set -u
+
+readonly BIN=${1:?usage: snapshot_options_e2e.sh <path to tarvex>}
+readonly HERE=$(cd "$(dirname "$0")" && pwd)
+for tool in xvfb-run dbus-run-session openbox xdotool /usr/libexec/at-spi-bus-launcher; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
+done
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "SKIP: python3-pyatspi is missing"; exit 77; }
+if [[ -z ${TARVEX_ATSPI_INNER:-} ]]; then
+    TARVEX_ATSPI_INNER=1 exec xvfb-run -a -s "-screen 0 800x600x24" dbus-run-session -- "$0" "$@"
+fi
+
+readonly WAIT_STEPS=100 # of 0.1 s each
+WORK=$(mktemp -d)
+readonly WORK
+PIDS=()
+cleanup() {
+    for pid in "${PIDS[@]}"; do
+        kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    done
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
+export XDG_CONFIG_HOME=$WORK/config XDG_RUNTIME_DIR=$WORK/run TMPDIR=$WORK/tmp
+mkdir -p "$XDG_CONFIG_HOME" "$TMPDIR"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# An established connection of our own on loopback, held for a bounded time.
+/usr/bin/python3 - "$WORK/port" <<'PY' &
+import socket, sys, time
+listener = socket.socket()
+listener.bind(("127.0.0.1", 0))
+listener.listen(1)
+client = socket.create_connection(listener.getsockname())
+server, _ = listener.accept()
+with open(sys.argv[1] + ".tmp", "w") as f:
+    f.write(str(client.getsockname()[1]))
+import os
+os.rename(sys.argv[1] + ".tmp", sys.argv[1])
+time.sleep(110)
+PY
+PIDS+=($!)
+
+openbox >/dev/null 2>&1 &
+PIDS+=($!)
+
+for ((i = 0; i < WAIT_STEPS; i++)); do [[ -s $WORK/port ]] && break; sleep 0.1; done
+[[ -s $WORK/port ]] || fail "the test connection was not made"
+
+"$BIN" >"$WORK/tarvex.log" 2>&1 &
+PIDS+=($!)
+
+WINDOW=
+for ((i = 0; i < WAIT_STEPS; i++)); do
+    WINDOW=$(xdotool search --onlyvisible --name '^Tarvex$' 2>/dev/null | head -1)
+    [[ -n $WINDOW ]] && break
+    sleep 0.1
+done
+[[ -n $WINDOW ]] || { cat "$WORK/tarvex.log" >&2; fail "no Tarvex window"; }
+
+timeout 90 /usr/bin/python3 "$HERE/snapshot_options_driver.py" "$WINDOW" "$(cat "$WORK/port")" \
+    "$WORK/snapshot" || { cat "$WORK/tarvex.log" >&2; fail "snapshot and options"; }
+echo "PASS"
