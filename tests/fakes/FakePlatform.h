@@ -30,6 +30,12 @@ class FakePlatform : public Platform {
     std::string SystemDescription() override { return systemDescription; }
     int ReplaceFile(const std::string& path, std::span<const std::byte> data) override;
     std::string ErrorText(int error) override;
+    std::optional<IpStatistics> ReadIpStatistics() override;
+    std::optional<TcpStatistics> ReadTcpStatistics() override;
+    std::optional<UdpStatistics> ReadUdpStatistics() override;
+    std::optional<IcmpStatistics> ReadIcmpStatistics() override;
+    std::optional<std::vector<AdapterListEntry>> ReadAdapterList() override;
+    std::optional<AdapterRecord> ReadAdapter(uint32_t index) override;
 
     // Scripted state.
     TcpTable tcp{TableStatus::Ok, {}, 0};
@@ -42,11 +48,22 @@ class FakePlatform : public Platform {
     // SetTcpEntry answers this; with 0 a deleted entry leaves the scripted table.
     int setTcpEntryError = 0;
 
+    // Protocol counters; nullopt: the read fails.
+    std::optional<IpStatistics> ipStatistics = IpStatistics{};
+    std::optional<TcpStatistics> tcpStatistics = TcpStatistics{};
+    std::optional<UdpStatistics> udpStatistics = UdpStatistics{};
+    std::optional<IcmpStatistics> icmpStatistics = IcmpStatistics{};
+    // Interfaces in list order; failAdapterList: the list cannot be read. ReadAdapter finds
+    // a record by index, nullopt when none has it (a removed interface).
+    std::vector<AdapterRecord> adapters;
+    bool failAdapterList = false;
     // ReplaceFile answers this; with 0 the file's bytes go into `files`.
     int replaceFileError = 0;
     std::map<std::string, std::string> files;
 
     // What was asked.
+    int statisticsReads = 0;
+    std::vector<uint32_t> adapterReads;
     std::vector<TcpEntry> setTcpEntries;
     int tcpReads = 0;
     int udpReads = 0;

@@ -15,6 +15,7 @@
 #include "core/OptionsRules.h"
 #include "gui/dialogs/HelpWindow.h"
 #include "gui/dialogs/OptionsSheet.h"
+#include "gui/dialogs/ProtocolStatsDialog.h"
 #include "gui/util/ContextHelp.h"
 
 namespace tarvex::test {
@@ -113,6 +114,33 @@ TEST(OptionsHelpTest, ControlsPopUpTheirTopic) {
     // A caption help-button click on a control comes as a What's This request.
     QHelpEvent request(QEvent::WhatsThis, QPoint(2, 2), box->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(box, &request);
+    EXPECT_NE(PopUp(), nullptr);
+    QWhatsThis::hideText();
+}
+
+// The protocol statistics dialog carries the help button; its labels pop up their topics
+// ("Действие как шлюз" on the IP page is topic 7), its values nothing.
+TEST(StatisticsHelpTest, LabelsCarryTheirTopicsValuesNone) {
+    FakePlatform platform;
+    ProtocolStatsDialog ip(cmd::IpStats, platform);
+    EXPECT_TRUE(ip.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+    EXPECT_EQ(ip.findChild<QWidget*>("108")->whatsThis(), HelpTopicHtml(7));
+    EXPECT_TRUE(ip.findChild<QWidget*>("102")->whatsThis().isEmpty());  // a blank line
+    EXPECT_TRUE(ip.findChild<QWidget*>("8")->whatsThis().isEmpty());    // a value
+    ProtocolStatsDialog udp(cmd::UdpStats, platform);
+    EXPECT_EQ(udp.findChild<QWidget*>("104")->whatsThis(), HelpTopicHtml(19));
+    for (int command : {cmd::IcmpInStats, cmd::IcmpOutStats}) {
+        ProtocolStatsDialog icmp(command, platform);
+        for (int control = 100; control <= 110; ++control) {
+            EXPECT_EQ(icmp.findChild<QWidget*>(QString::number(control))->whatsThis(),
+                      HelpTopicHtml(20 + control - 100))
+                << command << "/" << control;
+        }
+    }
+    ip.show();
+    QWhatsThis::hideText();
+    QHelpEvent request(QEvent::WhatsThis, QPoint(2, 2), QPoint(20, 20));
+    QApplication::sendEvent(ip.findChild<QWidget*>("108"), &request);
     EXPECT_NE(PopUp(), nullptr);
     QWhatsThis::hideText();
 }

@@ -1,17 +1,16 @@
 #include "gui/dialogs/OptionsSheet.h"
 
 #include <QDialogButtonBox>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <QWhatsThis>
 
 #include "gui/dialogs/OptionsFilterPage.h"
 #include "gui/dialogs/OptionsGeneralPage.h"
 #include "gui/dialogs/OptionsListPage.h"
 #include "gui/dialogs/OptionsLookupPage.h"
 #include "gui/main/SmallImages.h"
+#include "gui/util/ContextHelp.h"
 #include "gui/util/QtText.h"
 
 namespace tarvex {
@@ -22,8 +21,7 @@ OptionsSheet::OptionsSheet(SettingsRecord& settings, int& lastPage, OptionsSheet
     setObjectName(QStringLiteral("options"));
     setWindowTitle(ToQString(options_text::kCaption));
     setWindowIcon(ProgramIcon());
-    // The caption's help button, where the window manager draws one; Shift+F1 everywhere.
-    setWindowFlag(Qt::WindowContextHelpButtonHint, true);
+    EnableContextHelp(*this);
 
     pages_ = {new OptionsGeneralPage(session_, hooks_, settings),
               new OptionsListPage(session_, hooks_, settings),
@@ -88,23 +86,6 @@ void OptionsSheet::Close(int result) {
         hooks_.setAlwaysOnTop(session_.AlwaysOnTop());
     }
     done(result);
-}
-
-void OptionsSheet::keyPressEvent(QKeyEvent* event) {
-    // F1 on a control shows its topic, as the caption's help button would.
-    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-        QWidget* focused = focusWidget();
-        if (focused && !focused->whatsThis().isEmpty()) {
-            QWhatsThis::showText(focused->mapToGlobal(focused->rect().center()),
-                                 focused->whatsThis(), focused);
-        }
-        return;
-    }
-    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::ShiftModifier) {
-        QWhatsThis::enterWhatsThisMode();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace tarvex

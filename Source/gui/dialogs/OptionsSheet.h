@@ -31,9 +31,6 @@ class OptionsSheet : public QDialog {
     QTabWidget* Tabs() const { return tabs_; }
     OptionsPageWidget* PageWidget(OptionsPage page) const;
 
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
   private:
     void OnPageShown(int index);
     void Close(int result);

@@ -122,6 +122,7 @@ class MainWindow : public QMainWindow, public View {
     void ShowMenuHelp(int command);
     void ToggleToolbar();
     void OpenFilterDialog();
+    void OpenInterfaceDialog();
 
     // Snapshot, options, help and About (ShellDialogs.cpp).
     void OpenOptionsSheet();

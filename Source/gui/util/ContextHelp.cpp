@@ -1,6 +1,8 @@
 #include "gui/util/ContextHelp.h"
 
 #include <QFile>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QWhatsThis>
 #include <QWidget>
 
@@ -24,6 +26,21 @@ QString HelpTopicHtml(int contextNumber) {
 
 void AttachContextHelp(QWidget& control, int contextNumber) {
     control.setWhatsThis(HelpTopicHtml(contextNumber));
+}
+
+void EnableContextHelp(QWidget& dialog) {
+    dialog.setWindowFlag(Qt::WindowContextHelpButtonHint, true);
+    auto* pick = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1), &dialog);
+    QObject::connect(pick, &QShortcut::activated, &dialog,
+                     [] { QWhatsThis::enterWhatsThisMode(); });
+    auto* focused = new QShortcut(QKeySequence(Qt::Key_F1), &dialog);
+    QObject::connect(focused, &QShortcut::activated, &dialog, [&dialog] {
+        QWidget* control = dialog.focusWidget();
+        if (control && !control->whatsThis().isEmpty()) {
+            QWhatsThis::showText(control->mapToGlobal(control->rect().center()),
+                                 control->whatsThis(), control);
+        }
+    });
 }
 
 bool ShowContextHelp(int kind, int control, const QPoint& at, QWidget* over) {

@@ -19,6 +19,10 @@ QString HelpTopicHtml(int contextNumber);
 // while it has the focus).
 void AttachContextHelp(QWidget& control, int contextNumber);
 
+// Gives a dialog the ways to ask for its controls' topics: the caption's help button (where
+// the window manager draws one), Shift+F1 then a click, and F1 on the focused control.
+void EnableContextHelp(QWidget& dialog);
+
 // The pop-up of a statistics label or a host-information label (kind and control as the help
 // table has them) at `at`, in screen coordinates; false, and nothing shown, for other pairs.
 bool ShowContextHelp(int kind, int control, const QPoint& at, QWidget* over = nullptr);
