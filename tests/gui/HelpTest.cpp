@@ -107,8 +107,11 @@ TEST(OptionsHelpTest, ControlsPopUpTheirTopic) {
     auto* box = sheet.PageWidget(OptionsPage::General)->findChild<QCheckBox*>("1737");
     EXPECT_EQ(box->whatsThis(), HelpTopicHtml(37));
     QWhatsThis::hideText();
+    // Keys reach a dialog's shortcuts only while it is the active window.
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
     box->setFocus();
-    QTest::keyClick(&sheet, Qt::Key_F1);
+    QTest::keyClick(box, Qt::Key_F1);
     EXPECT_NE(PopUp(), nullptr);
     QWhatsThis::hideText();
     // A caption help-button click on a control comes as a What's This request.
