@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QStringList>
 #include <QSystemTrayIcon>
 #include <cerrno>
 #include <cstdio>
@@ -11,7 +10,6 @@
 #include "core/Settings.h"
 #include "core/Status.h"
 #include "core/Texts.h"
-#include "gui/app/CommandLine.h"
 #include "gui/app/SignalHandler.h"
 #include "gui/app/SingleInstance.h"
 #include "gui/main/MainWindow.h"
@@ -61,15 +59,6 @@ void ShowAtStart(MainWindow& window, bool startInTray) {
 }
 
 int RunTarvex(int argc, char** argv) {
-    // --help and --version need no display, and a refused option starts nothing.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    if (const CommandLineAnswer answer = ParseCommandLine(arguments); !answer.run) {
-        std::fputs(answer.out.toLocal8Bit().constData(), stdout);
-        std::fputs(answer.err.toLocal8Bit().constData(), stderr);
-        return answer.exitCode;
-    }
-
     // Before anything that takes time: from here a stop signal waits in the socket pair for
     // the first event loop (a box at start-up, or the main loop) instead of ending the process
     // unsaved.
