@@ -36,7 +36,7 @@ appstreamcli validate --no-net "$WORK/prefix/share/metainfo/$APP_ID.metainfo.xml
 # The installed launcher finds the program in its own folder, without a display.
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= "$WORK/prefix/bin/tarvex" --version) ||
     fail "installed tarvex --version exited $?"
-[[ $version == "Tarvex 1.6" ]] || fail "installed tarvex --version said '$version'"
+[[ $version == "Tarvex 1.6.0" ]] || fail "installed tarvex --version said '$version'"
 
 # The package.
 (cd "$WORK" && cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/deb") \
@@ -52,7 +52,7 @@ dpkg -x "$deb" "$WORK/root" || fail "dpkg -x"
     fail "the package does not hold usr/bin/tarvex and usr/libexec/tarvex/tarvex-bin"
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$WORK/root/usr/bin/tarvex" --version) ||
     fail "packaged tarvex --version exited $?"
-[[ $version == "Tarvex 1.6" ]] || fail "packaged tarvex --version said '$version'"
+[[ $version == "Tarvex 1.6.0" ]] || fail "packaged tarvex --version said '$version'"
 env -u DISPLAY "$WORK/root/usr/bin/tarvex" --help | grep -q -- '--version' ||
     fail "packaged tarvex --help"
 env -u DISPLAY "$WORK/root/usr/bin/tarvex" --no-such-option 2>"$WORK/refused"

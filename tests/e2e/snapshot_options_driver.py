@@ -100,7 +100,12 @@ def check_snapshot(app, window, port, base):
         ["xdotool", "search", "--onlyvisible", "--name", "^Save"],
         capture_output=True, text=True).stdout.split())[0]
     subprocess.run(["xdotool", "windowactivate", "--sync", dialog], check=False)
+    # The dialog fills its folder view first; on a loaded machine keys typed at once may go
+    # nowhere.
+    time.sleep(1.0)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a"], check=True)
     subprocess.run(["xdotool", "type", "--delay", "20", base], check=True)
+    time.sleep(0.3)
     subprocess.run(["xdotool", "key", "Return"], check=True)
     path = base + ".txt"
     wait_for("the snapshot %s was not written" % path, lambda: os.path.exists(path))

@@ -15,9 +15,9 @@ TEST(CommandLineTest, AnswersRunsOrRefuses) {
         const char* err;  // a part of what is printed on standard error
     } cases[] = {
         {{"tarvex"}, true, 0, "", ""},
-        {{"tarvex", "--version"}, false, 0, "Tarvex 1.6\n", ""},
-        {{"tarvex", "-v"}, false, 0, "Tarvex 1.6\n", ""},
-        {{"tarvex", "--help"}, false, 0, "--version", ""},
+        {{"tarvex", "--version"}, false, 0, "Tarvex 1.6.0\n", ""},
+        {{"tarvex", "-v"}, false, 0, "Tarvex 1.6.0\n", ""},
+        {{"tarvex", "--help"}, false, 0, "Usage: tarvex [options]\n", ""},
         {{"tarvex", "-h"}, false, 0, "монитор сетевых подключений", ""},
         {{"tarvex", "--frobnicate"}, false, 2, "", "frobnicate"},
         {{"tarvex", "-x"}, false, 2, "", "tarvex --help"},

@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 
+#include "core/BuildInfo.h"
 #include "core/Texts.h"
 #include "gui/util/QtText.h"
 
@@ -75,12 +76,15 @@ CommandLineAnswer ParseCommandLine(const QStringList& arguments) {
     }
     if (parser.isSet(help)) {
         answer.run = false;
-        answer.out = parser.helpText();
+        // Without an application object Qt cannot name the program: it is what users type.
+        answer.out = parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                               QStringLiteral("tarvex"));
         return answer;
     }
     if (parser.isSet(version)) {
         answer.run = false;
-        answer.out = ToQString(kProductVersionText) + QLatin1Char('\n');
+        answer.out =
+            QStringLiteral("%1 %2\n").arg(ToQString(kProductName), ToQString(build_info::kVersion));
         return answer;
     }
     return answer;
