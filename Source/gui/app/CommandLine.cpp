@@ -76,9 +76,10 @@ CommandLineAnswer ParseCommandLine(const QStringList& arguments) {
     }
     if (parser.isSet(help)) {
         answer.run = false;
-        // Without an application object Qt cannot name the program: it is what users type.
-        answer.out = parser.helpText().replace(QStringLiteral("<executable_name>"),
-                                               QStringLiteral("tarvex"));
+        // The usage line names the command users type, whatever started this process.
+        const QString text = parser.helpText();
+        answer.out =
+            QStringLiteral("Usage: tarvex [options]") + text.mid(text.indexOf(QLatin1Char('\n')));
         return answer;
     }
     if (parser.isSet(version)) {
