@@ -96,19 +96,29 @@ def check_snapshot(app, window, port, base):
     time.sleep(1.5)  # a refresh under way ends; then the list stays as it is
     shown = list_rows(app)
     key(window, "ctrl+s")
-    dialog = wait_for("no save dialog", lambda: subprocess.run(
-        ["xdotool", "search", "--onlyvisible", "--name", "^Save"],
-        capture_output=True, text=True).stdout.split())[0]
-    subprocess.run(["xdotool", "windowactivate", "--sync", dialog], check=False)
-    # The dialog fills its folder view first; on a loaded machine keys typed at once may go
-    # nowhere.
-    time.sleep(1.0)
-    subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a"], check=True)
-    subprocess.run(["xdotool", "type", "--delay", "20", base], check=True)
-    time.sleep(0.3)
-    subprocess.run(["xdotool", "key", "Return"], check=True)
+    def save_dialog():
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Save"],
+                              capture_output=True, text=True).stdout.split()
     path = base + ".txt"
-    wait_for("the snapshot %s was not written" % path, lambda: os.path.exists(path))
+    # The dialog fills its folder view first; on a loaded machine keys typed at once may go
+    # nowhere, so the name is typed again until the file is there.
+    for _ in range(3):
+        # Looked up each time: the window first found may be replaced while the dialog forms.
+        dialog = wait_for("no save dialog", save_dialog)[-1]
+        subprocess.run(["xdotool", "windowactivate", "--sync", dialog], check=False)
+        time.sleep(1.0)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a"], check=True)
+        subprocess.run(["xdotool", "type", "--delay", "30", base], check=True)
+        time.sleep(0.5)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "Return"], check=True)
+        for _ in range(50):
+            if os.path.exists(path):
+                break
+            time.sleep(0.1)
+        if os.path.exists(path):
+            break
+    if not os.path.exists(path):
+        fail("the snapshot %s was not written" % path)
     written = snapshot_rows(path)
     if written != shown:
         fail("snapshot rows %r\nlist rows %r" % (written, shown))
