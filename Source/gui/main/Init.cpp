@@ -32,6 +32,7 @@ constexpr int kInitialListHeight = 126;
 
 void MainWindow::Construct() {
     Init_FontCheck();
+    lookups_->PendingLookups_Create();
     cache_.Init();
     if (settings_.toolbarShown == 1) Init_Toolbar();
     Init_Statuswindow();

@@ -28,10 +28,9 @@ void MainWindow::OnSelectionChanged() {
 }
 
 void MainWindow::OnDoubleClicked(const QModelIndex& index) {
-    if (!index.isValid()) return;
-    std::string host;
-    if (!HostOfDoubleClickedRow(*this, list_->Model().Column0Text(index.row()), host)) return;
-    // The host information dialog takes `host` once it exists.
+    // Only the first column tells about the remote host.
+    if (!index.isValid() || index.column() != 0) return;
+    ShowHostInfo(index.row());
 }
 
 void MainWindow::OnContextMenuRequested(const QPoint& position) {

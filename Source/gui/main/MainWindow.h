@@ -9,6 +9,7 @@
 
 #include "core/ConnectionMonitor.h"
 #include "core/HostCache.h"
+#include "core/LookupEngine.h"
 #include "core/Settings.h"
 #include "core/View.h"
 #include "gui/main/CommandTable.h"
@@ -24,6 +25,7 @@ class CommandActions;
 class ConnectionListView;
 class StatusBar;
 class DialogHost;
+class LookupPool;
 struct MenuHooks;
 
 class MainWindow : public QMainWindow, public View {
@@ -51,6 +53,9 @@ class MainWindow : public QMainWindow, public View {
     void Exit();
 
     ConnectionMonitor& Monitor() { return *monitor_; }
+    LookupEngine& Lookups() { return *lookups_; }
+    LookupPool& LookupWorkers() { return *lookupPool_; }
+    const HostCache& Cache() const { return cache_; }
     // Every dialog of the window is created, centred and run here.
     DialogHost& Dialogs() { return *dialogs_; }
 
@@ -96,6 +101,10 @@ class MainWindow : public QMainWindow, public View {
     void ShowMenuHelp(int command);
     void ToggleToolbar();
     void OpenFilterDialog();
+    // Host names (HostCommands.cpp): lookups, host information, the cache and the tables.
+    void RegisterHostCommands();
+    void ConnectLookups();
+    void ShowHostInfo(int row);
 
     // List notifications (ListEvents.cpp).
     void ConnectListSignals();
@@ -115,6 +124,9 @@ class MainWindow : public QMainWindow, public View {
     SettingsLoadOutcome outcome_;
     HostCache cache_;
     std::unique_ptr<ConnectionMonitor> monitor_;
+    // Background lookups: the pool's threads answer through queued signals to the engine.
+    std::unique_ptr<LookupPool> lookupPool_;
+    std::unique_ptr<LookupEngine> lookups_;
 
     CommandTable commandTable_;
     std::unique_ptr<DialogHost> dialogs_;

@@ -33,6 +33,7 @@ void MainWindow::RegisterCommands() {
     table.Add(cmd::FiltersOff, [this] { monitor_->OnFiltersOffCommand(); });
     table.Add(cmd::CloseConnection, [this] { monitor_->OnCloseCommand(); });
     table.Add(cmd::CopyHost, [this] { monitor_->OnCopyCommand(); });
+    RegisterHostCommands();
 }
 
 void MainWindow::OpenFilterDialog() {

@@ -11,6 +11,7 @@
 #include "gui/main/MainWindow.h"
 #include "gui/main/MenuBuilder.h"
 #include "gui/main/SmallImages.h"
+#include "gui/workers/LookupPool.h"
 
 namespace tarvex {
 
@@ -92,6 +93,7 @@ void MainWindow::Exit() {
     exited_ = true;
     TrayIcon(kTrayDelete);
     StopRefreshTimer();
+    lookupPool_->Stop();
     monitor_->FreeConnectionRecords();
     // Widths and rectangle are read before the list lets go of its rows.
     SaveSettings(platform_, settings_, CaptureWindowState());

@@ -10,6 +10,7 @@
 #include "platform/linux/FileText.h"
 #include "platform/linux/OsRelease.h"
 #include "platform/linux/ProcNetParser.h"
+#include "platform/linux/ReverseLookup.h"
 #include "platform/linux/SettingsStore.h"
 #include "platform/linux/SockDestroy.h"
 #include "platform/linux/TableOrder.h"
@@ -120,5 +121,8 @@ std::string LinuxPlatform::ErrorText(int error) {
     char buffer[256] = {};
     return StrerrorResult(::strerror_r(error, buffer, sizeof(buffer)), buffer);
 }
+
+// A plain function: workers may still run it after the platform is gone.
+ReverseLookupFunction LinuxPlatform::ReverseLookup() { return &ResolveAddress; }
 
 }  // namespace tarvex

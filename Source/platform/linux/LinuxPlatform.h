@@ -28,6 +28,7 @@ class LinuxPlatform : public Platform {
     bool WriteSettingsValue(std::span<const std::byte> data) override;
     std::string SystemDescription() override;
     std::string ErrorText(int error) override;
+    ReverseLookupFunction ReverseLookup() override;
 
     // The file that stands in for the registry value.
     std::string SettingsFilePath() const;
