@@ -9,9 +9,9 @@
 #include <set>
 #include <vector>
 
+#include "ProcessInfo.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/ScriptedNames.h"
-#include "fakes/ThreadCount.h"
 #include "gui/workers/LookupPool.h"
 
 namespace tarvex::test {
@@ -61,7 +61,7 @@ TEST_F(LookupPoolTest, ThreadsAndQueueStayBoundedAndNoAddressWaitsTwice) {
         EXPECT_LE(figures.threads, 3);
         EXPECT_LE(figures.queued, 10u);
         EXPECT_LE(figures.peakQueued, 10u);
-        EXPECT_LE(LookupThreadCount(), 3);
+        EXPECT_LE(bench::ThreadsNamed("tarvex-lookup"), 3);
     }
     // Once the threads hold three, one more round fills the queue again: every address was
     // asked once, 3 inside the resolver and 10 waiting.
@@ -129,7 +129,7 @@ TEST_F(LookupPoolTest, StopLeavesAResolverThatDoesNotAnswerBehindAndSaysNothingM
     pool.reset();
 
     names->Release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return LookupThreadCount() == 0; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bench::ThreadsNamed("tarvex-lookup") == 0; }, 20000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(answers.empty());
     EXPECT_EQ(names->Calls(), 2) << "what waited was forgotten";
