@@ -25,6 +25,7 @@ class BenchView : public View {
     }
     void SetTrayTip(const std::string& text) override { trayTip_ = text; }
     void ShowWarningBox(const std::string& text) override { status_[0] = text; }
+    void PrintErrorLine(const std::string& line) override { status_[0] = line; }
     // A table that cannot be read ends the run; the message says which.
     [[noreturn]] void ShowFatalBox(const std::string& caption, const std::string& body) override {
         throw std::runtime_error(caption + ": " + body);

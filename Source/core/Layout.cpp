@@ -15,6 +15,21 @@ int CenteredInside(int size, int refStart, int refSize, int areaStart, int areaS
     return start;
 }
 
+// One side of the size: at least the minimum, at most what the screen offers.
+int FittedLength(int recorded, int minimum, int available) {
+    return std::min(std::max(recorded, minimum), available);
+}
+
+// Whether the window's top edge, `width` wide, shows a title bar's worth on `screen`.
+bool TitleBarOn(const Rect& screen, int left, int top, int width) {
+    const int64_t grip = std::min(width, kTitleBarGrip);
+    const int64_t visibleLeft = std::max<int64_t>(left, screen.left);
+    const int64_t visibleRight =
+        std::min<int64_t>(int64_t{left} + width, int64_t{screen.left} + screen.width);
+    return visibleRight - visibleLeft >= grip && top >= screen.top &&
+           int64_t{top} + kTitleBarHeight <= int64_t{screen.top} + screen.height;
+}
+
 }  // namespace
 
 std::array<int, 4> StatusPartEdges(int clientWidth) {
@@ -42,6 +57,22 @@ Rect CenterDialogRect(const Rect& dialog, const Rect& reference, const Rect& wor
             CenteredInside(dialog.height, reference.top, reference.height, workArea.top,
                            workArea.height),
             dialog.width, dialog.height};
+}
+
+Rect RestoredWindowRect(const Rect& recorded, std::span<const Rect> screens, const Rect& defaults) {
+    if (screens.empty()) return defaults;
+    for (const Rect& screen : screens) {
+        const int width = FittedLength(recorded.width, kMinWindowWidth, screen.width);
+        const int height = FittedLength(recorded.height, kMinWindowHeight, screen.height);
+        if (TitleBarOn(screen, recorded.left, recorded.top, width)) {
+            return {recorded.left, recorded.top, width, height};
+        }
+    }
+    const Rect& primary = screens.front();
+    const int width = FittedLength(defaults.width, kMinWindowWidth, primary.width);
+    const int height = FittedLength(defaults.height, kMinWindowHeight, primary.height);
+    return {primary.left + (primary.width - width) / 2, primary.top + (primary.height - height) / 2,
+            width, height};
 }
 
 }  // namespace tarvex

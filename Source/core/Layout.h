@@ -2,6 +2,7 @@
 // Geometry rules of the main window, the status bar and dialog placement.
 
 #include <array>
+#include <span>
 
 #include "core/SettingsRecord.h"
 
@@ -30,5 +31,19 @@ int Column0Width(int listClientWidth, const SettingsRecord& settings);
 
 // Centre `dialog` over `reference`, kept inside `workArea`; halves round toward minus infinity.
 Rect CenterDialogRect(const Rect& dialog, const Rect& reference, const Rect& workArea);
+
+// The smallest main window that still shows its bars and a few rows.
+inline constexpr int kMinWindowWidth = 200;
+inline constexpr int kMinWindowHeight = 150;
+// How much of the window's top edge must lie on a screen for the user to grab and move it.
+inline constexpr int kTitleBarHeight = 24;
+inline constexpr int kTitleBarGrip = 100;
+
+// Where the main window opens from the recorded rectangle, which is used unchecked otherwise:
+// the size at most a screen's available area and at least the minimum above, the position
+// kept when a title bar's worth of the top edge then lies on that screen. When it lies on
+// none, the default size is centred on the first screen (the primary). `screens` are the
+// available areas; with none known the default size is placed at the default position.
+Rect RestoredWindowRect(const Rect& recorded, std::span<const Rect> screens, const Rect& defaults);
 
 }  // namespace tarvex

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <span>
 
+#include "core/Status.h"
+#include "core/Texts.h"
+#include "core/View.h"
 #include "platform/Platform.h"
 
 namespace tarvex {
@@ -50,7 +53,7 @@ SettingsLoadOutcome LoadSettings(Platform& platform, SettingsRecord& settings) {
     return SettingsLoadOutcome::Loaded;
 }
 
-bool SaveSettings(Platform& platform, SettingsRecord& settings, const WindowState& window) {
+StoreResult SaveSettings(Platform& platform, SettingsRecord& settings, const WindowState& window) {
     std::copy(std::begin(window.columnWidth), std::end(window.columnWidth),
               std::begin(settings.columnWidth));
     settings.windowLeft = window.left;
@@ -58,6 +61,22 @@ bool SaveSettings(Platform& platform, SettingsRecord& settings, const WindowStat
     settings.windowWidth = window.width;
     settings.windowHeight = window.height;
     return platform.WriteSettingsValue(std::as_bytes(std::span(&settings, 1)));
+}
+
+void SaveSettingsAtExit(Platform& platform, View& view, SettingsRecord& settings,
+                        const WindowState& window, SettingsLoadOutcome loaded,
+                        ExitRequest request) {
+    if (loaded == SettingsLoadOutcome::ReadFailed) {
+        view.PrintErrorLine(std::string(kProductName) + ": " + kSettingsUnreadKept +
+                            platform.SettingsPlace() + kSettingsUnreadKeptEnd);
+        return;
+    }
+    const StoreResult result = SaveSettings(platform, settings, window);
+    if (result) return;
+    const std::string text =
+        kSettingsNotSaved + platform.SettingsPlace() + ": " + LastErrorText(platform, result.error);
+    view.PrintErrorLine(std::string(kProductName) + ": " + text);
+    if (request == ExitRequest::User) view.ShowWarningBox(text);
 }
 
 }  // namespace tarvex

@@ -14,4 +14,16 @@ inline constexpr const char* kMissingFontWarning =
     "надписи будут выглядеть неправильно.Обратитесь для решения проблемы в  ..... ";
 inline constexpr const char* kSystemMakerAddress = "https://www.debian.org/";
 
+// Said instead of starting when no folder of the user's own can hold the single-instance socket.
+inline constexpr const char* kNoPrivateRuntimeFolder =
+    "Tarvex не запущен: нет личной папки для сокета (XDG_RUNTIME_DIR не задан, а папка во "
+    "временной папке не принадлежит пользователю или доступна другим).";
+
+// The end of a run whose settings were not written; the place and the reason follow.
+inline constexpr const char* kSettingsNotSaved = "Настройки не сохранены в ";
+// The end of a run whose stored settings could not be read at start; the place follows.
+inline constexpr const char* kSettingsUnreadKept =
+    "Настройки не сохранены: при запуске не удалось прочитать ";
+inline constexpr const char* kSettingsUnreadKeptEnd = ", файл оставлен без изменений.";
+
 }  // namespace tarvex

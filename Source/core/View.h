@@ -35,6 +35,8 @@ class View {
 
     // Modal warning box with caption "Tarvex"; returns when the user closed it.
     virtual void ShowWarningBox(const std::string& text) = 0;
+    // One line on standard error, for what must be said even when no box can be.
+    virtual void PrintErrorLine(const std::string& line) = 0;
     // Stop box, then the process ends at once with exit code 0, saving nothing.
     [[noreturn]] virtual void ShowFatalBox(const std::string& caption, const std::string& body) = 0;
 

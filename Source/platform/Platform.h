@@ -47,6 +47,12 @@ struct Table {
     }
 };
 
+// How a write to the settings store went: 0, or the errno that stopped it.
+struct StoreResult {
+    int error = 0;
+    explicit operator bool() const { return error == 0; }
+};
+
 using TcpTable = Table<TcpEntry>;
 using UdpTable = Table<UdpEntry>;
 
@@ -92,8 +98,10 @@ class Platform {
     virtual std::optional<std::size_t> SettingsValueSize() = 0;
     // Reads at most out.size() bytes; false when the read fails.
     virtual bool ReadSettingsValue(std::span<std::byte> out) = 0;
-    // Replaces the stored value atomically; false when it cannot be written.
-    virtual bool WriteSettingsValue(std::span<const std::byte> data) = 0;
+    // Replaces the stored value atomically; on failure the old value stays.
+    virtual StoreResult WriteSettingsValue(std::span<const std::byte> data) = 0;
+    // Where the value is kept, as the user would look for it (for messages).
+    virtual std::string SettingsPlace() = 0;
 
     // One line describing the running system, never empty.
     virtual std::string SystemDescription() = 0;

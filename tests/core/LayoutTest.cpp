@@ -120,3 +120,53 @@ TEST(CenterDialogRect, CentresOverTheReferenceInsideTheWorkArea) {
 
 }  // namespace
 }  // namespace tarvex
+
+namespace tarvex {
+namespace {
+
+// Records that gave a 32767 x 32767 window (4 GB within seconds) or a window off every
+// screen, saved again at exit so the next start repeated it.
+TEST(RestoredWindowRect, FitsTheRecordedRectangleToTheScreens) {
+    const Rect screens[] = {{0, 0, 1920, 1050}, {1920, 0, 1280, 1024}};
+    const Rect defaults{120, 120, 573, 430};
+    const Rect centred{673, 310, 573, 430};
+    struct Case {
+        const char* what;
+        Rect recorded;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"the default rectangle", {120, 120, 573, 430}, {120, 120, 573, 430}},
+        {"0x7fffffff x 0x7fffffff", {120, 120, INT_MAX, INT_MAX}, {120, 120, 1920, 1050}},
+        {"left and top 2,000,000,000", {2000000000, 2000000000, 573, 430}, centred},
+        {"left -5000, top -100", {-5000, -100, 573, 430}, centred},
+        {"on the second screen", {2000, 100, 800, 600}, {2000, 100, 800, 600}},
+        {"larger than the second screen", {2000, 100, 3000, 3000}, {2000, 100, 1280, 1024}},
+        {"partly off the left, 173 px of title bar left",
+         {-400, 50, 573, 430},
+         {-400, 50, 573, 430}},
+        {"partly off the left, 50 px of title bar left", {-523, 50, 573, 430}, centred},
+        {"title bar above the screen", {100, -10, 573, 430}, centred},
+        {"title bar at the bottom edge", {100, 1026, 573, 430}, {100, 1026, 573, 430}},
+        {"title bar cut by the bottom edge", {100, 1027, 573, 430}, centred},
+        {"zero and negative size", {100, 100, 0, -5}, {100, 100, 200, 150}},
+        {"most negative corner", {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, centred},
+        {"right edge past the largest int", {INT_MAX - 10, 100, INT_MAX, 100}, centred},
+    };
+    for (const Case& c : cases) {
+        ExpectRect(RestoredWindowRect(c.recorded, screens, defaults), c.expected, c.what);
+    }
+}
+
+TEST(RestoredWindowRect, ScreenSmallerThanTheMinimumOrNoScreen) {
+    const Rect defaults{120, 120, 573, 430};
+    const Rect tiny[] = {{0, 0, 160, 120}};
+    ExpectRect(RestoredWindowRect({0, 0, 573, 430}, tiny, defaults), {0, 0, 160, 120},
+               "tiny screen");
+    ExpectRect(RestoredWindowRect({5000, 5000, 573, 430}, tiny, defaults), {0, 0, 160, 120},
+               "tiny screen, off it");
+    ExpectRect(RestoredWindowRect({5000, 5000, 10, 10}, {}, defaults), defaults, "no screen");
+}
+
+}  // namespace
+}  // namespace tarvex

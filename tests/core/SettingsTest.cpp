@@ -6,6 +6,7 @@
 
 #include "core/Settings.h"
 #include "fakes/FakePlatform.h"
+#include "fakes/FakeView.h"
 
 namespace tarvex {
 namespace {
@@ -195,6 +196,74 @@ TEST_F(SaveSettingsTest, ReportsAFailedWrite) {
     platform.failSettingsWrite = true;
     EXPECT_FALSE(SaveSettings(platform, settings, window));
     EXPECT_FALSE(platform.storedSettings.has_value());
+}
+
+// A save that failed (the file's name taken by a folder, a read-only folder, a full disk) was
+// silent, and a file that could not be read at start (mode 000, EIO) was overwritten with
+// defaults at exit, so the user's settings were lost.
+TEST_F(SaveSettingsTest, AtExitKeepsAnUnreadRecordAndTellsEveryMissedSave) {
+    struct Case {
+        const char* what;
+        SettingsLoadOutcome loaded;
+        bool writeFails;
+        ExitRequest request;
+        bool written;
+        std::size_t lines;
+        std::size_t boxes;
+    };
+    const Case cases[] = {
+        {"menu exit, saved", SettingsLoadOutcome::Loaded, false, ExitRequest::User, true, 0, 0},
+        {"first run, saved", SettingsLoadOutcome::NotFound, false, ExitRequest::Outside, true, 0,
+         0},
+        {"old record replaced", SettingsLoadOutcome::SizeMismatch, false, ExitRequest::User, true,
+         0, 0},
+        {"folder took the name, menu exit", SettingsLoadOutcome::Loaded, true, ExitRequest::User,
+         false, 1, 1},
+        {"folder took the name, SIGTERM", SettingsLoadOutcome::Loaded, true, ExitRequest::Outside,
+         false, 1, 0},
+        {"mode 000 at start, menu exit", SettingsLoadOutcome::ReadFailed, false, ExitRequest::User,
+         false, 1, 0},
+        {"mode 000 at start, SIGTERM", SettingsLoadOutcome::ReadFailed, false, ExitRequest::Outside,
+         false, 1, 0},
+    };
+    const std::vector<std::byte> unread(248, std::byte{0x42});
+    for (const Case& c : cases) {
+        FakePlatform store;
+        store.storedSettings = unread;
+        store.failSettingsWrite = c.writeFails;
+        test::FakeView view;
+        SaveSettingsAtExit(store, view, settings, window, c.loaded, c.request);
+
+        EXPECT_EQ(store.storedSettings == BytesOf(settings), c.written) << c.what;
+        if (!c.written) {
+            EXPECT_EQ(store.storedSettings, unread) << c.what;
+        }
+        EXPECT_EQ(view.errorLines.size(), c.lines) << c.what;
+        EXPECT_EQ(view.warnings.size(), c.boxes) << c.what;
+        if (c.loaded == SettingsLoadOutcome::ReadFailed) {
+            EXPECT_EQ(store.settingsWrites, 0) << c.what;
+        }
+    }
+}
+
+TEST_F(SaveSettingsTest, AFailedSaveNamesThePlaceAndTheReason) {
+    platform.failSettingsWrite = true;
+    test::FakeView view;
+    SaveSettingsAtExit(platform, view, settings, window, SettingsLoadOutcome::Loaded,
+                       ExitRequest::User);
+    const std::string text =
+        "Настройки не сохранены в " + platform.SettingsPlace() + ": " + std::strerror(EISDIR);
+    EXPECT_EQ(view.errorLines, std::vector<std::string>{"Tarvex: " + text});
+    EXPECT_EQ(view.warnings, std::vector<std::string>{text});
+
+    test::FakeView unreadView;
+    SaveSettingsAtExit(platform, unreadView, settings, window, SettingsLoadOutcome::ReadFailed,
+                       ExitRequest::Outside);
+    EXPECT_EQ(
+        unreadView.errorLines,
+        std::vector<std::string>{"Tarvex: Настройки не сохранены: при запуске не удалось "
+                                 "прочитать " +
+                                 platform.SettingsPlace() + ", файл оставлен без изменений."});
 }
 
 }  // namespace

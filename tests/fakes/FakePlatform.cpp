@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace tarvex::test {
@@ -39,11 +40,11 @@ bool FakePlatform::ReadSettingsValue(std::span<std::byte> out) {
     return true;
 }
 
-bool FakePlatform::WriteSettingsValue(std::span<const std::byte> data) {
+StoreResult FakePlatform::WriteSettingsValue(std::span<const std::byte> data) {
     ++settingsWrites;
-    if (failSettingsWrite) return false;
+    if (failSettingsWrite) return {EISDIR};
     storedSettings = std::vector<std::byte>(data.begin(), data.end());
-    return true;
+    return {};
 }
 
 int FakePlatform::SetTcpEntry(const TcpEntry& row) {

@@ -26,7 +26,8 @@ class FakePlatform : public Platform {
     int SetTcpEntry(const TcpEntry& row) override;
     std::optional<std::size_t> SettingsValueSize() override;
     bool ReadSettingsValue(std::span<std::byte> out) override;
-    bool WriteSettingsValue(std::span<const std::byte> data) override;
+    StoreResult WriteSettingsValue(std::span<const std::byte> data) override;
+    std::string SettingsPlace() override { return "/fake/Quillon/Tarvex/нАСТРОЙК"; }
     std::string SystemDescription() override { return systemDescription; }
     std::string ErrorText(int error) override;
     ReverseLookupFunction ReverseLookup() override { return ScriptedNames::FunctionOf(names); }
@@ -36,7 +37,7 @@ class FakePlatform : public Platform {
     UdpTable udp{TableStatus::Ok, {}, 0};
     std::optional<std::vector<std::byte>> storedSettings;  // nullopt: no stored value
     bool failSettingsRead = false;
-    bool failSettingsWrite = false;
+    bool failSettingsWrite = false;  // fails with EISDIR, as when a folder took the name
     std::string systemDescription = "Debian GNU/Linux 12 (bookworm), Linux 6.1.0";
 
     // What reverse lookups answer: "host not found" unless scripted.

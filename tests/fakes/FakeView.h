@@ -38,6 +38,7 @@ class FakeView : public View {
         warnings.push_back(text);
         timerRunningDuringWarning.push_back(timerRunning);
     }
+    void PrintErrorLine(const std::string& line) override { errorLines.push_back(line); }
     [[noreturn]] void ShowFatalBox(const std::string& caption, const std::string& body) override {
         throw FatalStop(caption, body);
     }
@@ -64,6 +65,7 @@ class FakeView : public View {
     std::string trayTip;
     std::vector<std::string> warnings;
     std::vector<bool> timerRunningDuringWarning;
+    std::vector<std::string> errorLines;
     bool refuseTimer = false;
     bool timerRunning = false;
     uint32_t timerInterval = 0;

@@ -21,8 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto bytes = std::as_bytes(std::span(data, size));
     std::vector<tarvex::TcpEntry> tcp;
     std::vector<tarvex::UdpEntry> udp;
-    Check(tarvex::ParseTcpDiag(bytes, tcp));
-    Check(tarvex::ParseUdpDiag(bytes, udp));
+    // The seeds are recorded replies to request number 1.
+    const tarvex::DiagReply kernelReply{0, 1};
+    Check(tarvex::ParseTcpDiag(bytes, kernelReply, tcp));
+    Check(tarvex::ParseUdpDiag(bytes, kernelReply, udp));
     for (const auto& entry : tcp) {
         if (entry.state < 1 || entry.state > 12 || entry.localPort > 0xffff) __builtin_trap();
     }

@@ -158,8 +158,9 @@ TEST_P(SignalHandlerTest, SignalBecomesOneExitAndTheOldActionComesBack) {
     ASSERT_EQ(::sigaction(GetParam(), nullptr, &before), 0);
     {
         int exits = 0;
-        SignalHandler handler([&exits] { ++exits; });
-        ASSERT_TRUE(handler.Installed());
+        StopSignals stopSignals;
+        ASSERT_TRUE(stopSignals.Installed());
+        SignalHandler handler(stopSignals, [&exits] { ++exits; });
 
         ASSERT_EQ(::raise(GetParam()), 0);
         EXPECT_TRUE(QTest::qWaitFor([&exits] { return exits > 0; }, kWaitMs));
@@ -169,6 +170,27 @@ TEST_P(SignalHandlerTest, SignalBecomesOneExitAndTheOldActionComesBack) {
     struct sigaction after {};
     ASSERT_EQ(::sigaction(GetParam(), nullptr, &after), 0);
     EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+// `nohup tarvex` ignores SIGHUP: a hang-up of the terminal must not end the program.
+TEST_P(SignalHandlerTest, SignalIgnoredAtStartStaysIgnored) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(GetParam(), &ignore, &before), 0);
+    int exits = 0;
+    {
+        StopSignals stopSignals;
+        ASSERT_TRUE(stopSignals.Installed());
+        SignalHandler handler(stopSignals, [&exits] { ++exits; });
+        ASSERT_EQ(::raise(GetParam()), 0);
+        QTest::qWait(100);
+        struct sigaction during {};
+        ASSERT_EQ(::sigaction(GetParam(), nullptr, &during), 0);
+        EXPECT_EQ(during.sa_handler, SIG_IGN);
+    }
+    EXPECT_EQ(exits, 0);
+    ASSERT_EQ(::sigaction(GetParam(), &before, nullptr), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalHandlerTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),

@@ -1,7 +1,11 @@
 // Timer, tray tip, minimise, close box and the orderly end.
 
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <climits>
 #include <cstring>
 
 #include "WindowFixture.h"
@@ -28,6 +32,79 @@ TEST_F(LifecycleTest, WindowStartsWhereTheSettingsPutIt) {
     Build();
     EXPECT_EQ(window->geometry(), QRect(40, 50, 510, 333));
     EXPECT_EQ(window->windowTitle(), "Tarvex");
+}
+
+// 0x7fffffff x 0x7fffffff gave a 32767 x 32767 window and gigabytes of memory; left and top of
+// 2,000,000,000 or -5000/-100 put it off every screen, and the same rectangle was saved again.
+TEST_F(LifecycleTest, RecordedRectangleIsFittedToTheScreenAndSavedFitted) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect centred(screen.x() + (screen.width() - 573) / 2,
+                        screen.y() + (screen.height() - 430) / 2, 573, 430);
+    struct Case {
+        const char* what;
+        QRect recorded;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"0x7fffffff x 0x7fffffff", QRect(screen.x() + 20, screen.y() + 20, INT_MAX, INT_MAX),
+         QRect(screen.x() + 20, screen.y() + 20, screen.width(), screen.height())},
+        {"left and top 2,000,000,000", QRect(2000000000, 2000000000, 573, 430), centred},
+        {"left -5000, top -100", QRect(-5000, -100, 573, 430), centred},
+    };
+    for (const Case& c : cases) {
+        settings.windowLeft = c.recorded.x();
+        settings.windowTop = c.recorded.y();
+        settings.windowWidth = c.recorded.width();
+        settings.windowHeight = c.recorded.height();
+        Build();
+        EXPECT_EQ(window->geometry(), c.expected) << c.what;
+        window->Exit();
+        const SettingsRecord stored = Stored(platform);
+        EXPECT_EQ(
+            QRect(stored.windowLeft, stored.windowTop, stored.windowWidth, stored.windowHeight),
+            c.expected)
+            << c.what;
+        window.reset();
+    }
+}
+
+// With a stored interval of 0 the list was refreshed every 10 ms however long a refresh took.
+// Each refresh here takes 40 ms by the window's clock: the next waits at least 120 ms after it.
+TEST_F(LifecycleTest, NextRefreshWaitsThreeTimesTheLastRefreshDuration) {
+    struct Case {
+        uint32_t intervalMs;
+        int expectedWaitMs;
+    };
+    for (const Case c : {Case{0, 120}, Case{100, 120}, Case{1000, 960}}) {
+        SCOPED_TRACE(c.intervalMs);
+        settings.refreshInterval = c.intervalMs;
+        Build();
+        std::chrono::nanoseconds now{};
+        window->refreshClock = [&now] { return now += std::chrono::milliseconds(40); };
+        auto* timer = window->findChild<QTimer*>(QStringLiteral("702"));
+        ASSERT_NE(timer, nullptr);
+        const uint32_t ticks = window->Monitor().TickCount();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->Monitor().TickCount() > ticks; }));
+        EXPECT_TRUE(timer->isActive());
+        EXPECT_EQ(timer->interval(), c.expectedWaitMs);
+        EXPECT_EQ(settings.refreshInterval, c.intervalMs);  // stored as the user set it
+        window.reset();
+    }
+}
+
+// A failed save says so on standard error always, and in a box only to a user who chose
+// "Выход": nobody answers a box after a signal or at the end of the session.
+TEST_F(LifecycleTest, FailedSaveShowsABoxOnlyWhenTheUserEndedTheProgram) {
+    platform.failSettingsWrite = true;
+    Build();
+    window->Exit(ExitRequest::Outside);
+    EXPECT_TRUE(warnings.isEmpty());
+    window.reset();
+
+    Build();
+    window->OnCommand(cmd::Exit);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.front().startsWith(QStringLiteral("Настройки не сохранены в ")));
 }
 
 TEST_F(LifecycleTest, ExitSavesTheRecordOnceWithColumnWidthsAndRectangle) {

@@ -1,7 +1,11 @@
 // The settings value as a file under the user's configuration folder.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -111,7 +115,7 @@ TEST_F(SettingsStore, FailedWritesReportFalseAndLeaveNoTemporaryFile) {
     auto platform = Platform();
     // A folder where the value should be: the rename cannot replace it.
     fs::create_directories(File());
-    EXPECT_FALSE(platform.WriteSettingsValue(Record(3)));
+    EXPECT_EQ(platform.WriteSettingsValue(Record(3)).error, EISDIR);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"нАСТРОЙК"});
     EXPECT_EQ(platform.SettingsValueSize(), std::nullopt);
     std::vector<std::byte> out(248);
@@ -122,6 +126,97 @@ TEST_F(SettingsStore, FailedWritesReportFalseAndLeaveNoTemporaryFile) {
     std::ofstream(fs::path(root_) / "Quillon") << "x";
     EXPECT_FALSE(platform.WriteSettingsValue(Record(3)));
     EXPECT_EQ(platform.SettingsValueSize(), std::nullopt);
+}
+
+std::string Contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string AsText(const std::vector<std::byte>& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+std::vector<std::string> SortedEntries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Dotfiles kept in a repository: the settings file is a symbolic link into it. A save
+// replaced the link with a regular file and the repository's copy went stale.
+TEST_F(SettingsStore, SaveWritesThroughASymbolicLinkAndKeepsIt) {
+    const fs::path dotfiles = fs::path(root_) / "dotfiles";
+    struct Case {
+        const char* what;
+        fs::path linkTarget;  // what the link says
+        fs::path written;     // where the record must land
+        bool chained;         // link -> second link -> file
+    };
+    const Case cases[] = {
+        {"relative link", "../../dotfiles/tarvex", dotfiles / "tarvex", false},
+        {"absolute link", dotfiles / "tarvex", dotfiles / "tarvex", false},
+        {"dangling link", dotfiles / "new", dotfiles / "new", false},
+        {"link to a link", dotfiles / "link", dotfiles / "tarvex", true},
+    };
+    auto platform = Platform();
+    for (const Case& c : cases) {
+        fs::remove_all(Folder());
+        fs::remove_all(dotfiles);
+        fs::create_directories(Folder());
+        fs::create_directories(dotfiles);
+        std::ofstream(dotfiles / "tarvex") << "old";
+        if (c.chained) fs::create_symlink("tarvex", dotfiles / "link");
+        fs::create_symlink(c.linkTarget, File());
+
+        ASSERT_TRUE(platform.WriteSettingsValue(Record(9))) << c.what;
+        EXPECT_TRUE(fs::is_symlink(File())) << c.what;
+        EXPECT_EQ(fs::read_symlink(File()), c.linkTarget) << c.what;
+        EXPECT_EQ(Contents(c.written), AsText(Record(9))) << c.what;
+        std::vector<std::byte> read(248);
+        EXPECT_TRUE(platform.ReadSettingsValue(read)) << c.what;
+        // No temporary file left in either folder.
+        EXPECT_EQ(FolderEntries(), std::vector<std::string>{"нАСТРОЙК"}) << c.what;
+        for (const std::string& name : SortedEntries(dotfiles)) {
+            EXPECT_EQ(name.find('.'), std::string::npos) << c.what << ": " << name;
+        }
+    }
+}
+
+// SIGKILL a few milliseconds after SIGTERM left "нАСТРОЙК.XXXXXX" files beside the record
+// (27 of 40 runs), never removed. Only names a save makes, of regular files of this user, go.
+TEST_F(SettingsStore, StaleTemporaryFilesOfKilledSavesAreRemoved) {
+    const fs::path dotfiles = fs::path(root_) / "dotfiles";
+    fs::create_directories(Folder());
+    fs::create_directories(dotfiles);
+    std::ofstream(dotfiles / "tarvex") << "kept";
+    fs::create_symlink(dotfiles / "tarvex", File());
+    const std::vector<std::string> stale = {"нАСТРОЙК.Ab12Cd", "нАСТРОЙК.zzzzzz"};
+    const std::vector<std::string> kept = {"нАСТРОЙК.bak", "нАСТРОЙК.Ab12Cd.keep",
+                                           "нАСТРОЙК.Ab_2Cd", "нАСТРОЙК.Ab12C", "other.Ab12Cd"};
+    for (const auto& name : stale) std::ofstream(Folder() / name) << "x";
+    for (const auto& name : kept) std::ofstream(Folder() / name) << "x";
+    std::ofstream(dotfiles / "tarvex.Qw3rty") << "x";  // beside the link's target
+    fs::create_directory(Folder() / "нАСТРОЙК.Dir123");
+    fs::create_symlink(dotfiles / "tarvex", Folder() / "нАСТРОЙК.Lnk123");
+    const bool root = ::geteuid() == 0;
+    if (root) {  // another user's file of that name is not ours to remove
+        std::ofstream(Folder() / "нАСТРОЙК.Other1") << "x";
+        ASSERT_EQ(::chown((Folder() / "нАСТРОЙК.Other1").c_str(), 65534, 65534), 0);
+    }
+
+    Platform().RemoveStaleTemporaryFiles();
+
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {"нАСТРОЙК", "нАСТРОЙК.Dir123", "нАСТРОЙК.Lnk123"});
+    if (root) expected.push_back("нАСТРОЙК.Other1");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(SortedEntries(Folder()), expected);
+    EXPECT_EQ(SortedEntries(dotfiles), std::vector<std::string>{"tarvex"});
+    EXPECT_EQ(Contents(dotfiles / "tarvex"), "kept");
 }
 
 TEST_F(SettingsStore, ConfigFolderComesFromTheEnvironment) {

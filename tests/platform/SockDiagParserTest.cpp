@@ -20,15 +20,23 @@ namespace {
 
 using Status = SockDiagBatch::Status;
 
+// The recorded dumps answer request number 1, sent by the kernel (port 0).
+constexpr DiagReply kOurs{0, 1};
+
 // Builds datagrams the way the kernel frames them; lengths can be falsified.
 class Datagram {
   public:
+    // The request number of the messages that follow.
+    Datagram& Sequence(uint32_t sequence) {
+        sequence_ = sequence;
+        return *this;
+    }
     Datagram& Message(uint16_t type, std::span<const std::byte> payload, uint16_t flags = 0) {
         return Raw(type, flags, payload, static_cast<uint32_t>(NLMSG_HDRLEN + payload.size()));
     }
     Datagram& Raw(uint16_t type, uint16_t flags, std::span<const std::byte> payload,
                   uint32_t length) {
-        nlmsghdr header{length, type, flags, 1, 0};
+        nlmsghdr header{length, type, flags, sequence_, 0};
         Append(std::as_bytes(std::span(&header, 1)));
         Append(payload);
         bytes_.resize(NLMSG_ALIGN(bytes_.size()));
@@ -70,14 +78,17 @@ class Datagram {
         bytes_.insert(bytes_.end(), more.begin(), more.end());
     }
     std::vector<std::byte> bytes_;
+    uint32_t sequence_ = kOurs.sequence;
 };
 
 std::vector<std::byte> Zeros(std::size_t n) { return std::vector<std::byte>(n); }
 
 TEST(SockDiagParser, RecordedDumpsGiveIpv4AndMappedSockets) {
     std::vector<TcpEntry> tcp;
-    EXPECT_EQ(ParseTcpDiag(AsBytes(RecordedText("sockdiag/tcp4.bin")), tcp).status, Status::Done);
-    EXPECT_EQ(ParseTcpDiag(AsBytes(RecordedText("sockdiag/tcp6.bin")), tcp).status, Status::Done);
+    EXPECT_EQ(ParseTcpDiag(AsBytes(RecordedText("sockdiag/tcp4.bin")), kOurs, tcp).status,
+              Status::Done);
+    EXPECT_EQ(ParseTcpDiag(AsBytes(RecordedText("sockdiag/tcp6.bin")), kOurs, tcp).status,
+              Status::Done);
     const std::vector<TcpEntry> expectedTcp = {
         Tcp(2, "127.0.0.1", 45871, "0.0.0.0", 0),
         Tcp(2, "0.0.0.0", 2024, "0.0.0.0", 0),
@@ -90,8 +101,10 @@ TEST(SockDiagParser, RecordedDumpsGiveIpv4AndMappedSockets) {
     EXPECT_EQ(tcp, expectedTcp);
 
     std::vector<UdpEntry> udp;
-    EXPECT_EQ(ParseUdpDiag(AsBytes(RecordedText("sockdiag/udp4.bin")), udp).status, Status::Done);
-    EXPECT_EQ(ParseUdpDiag(AsBytes(RecordedText("sockdiag/udp6.bin")), udp).status, Status::Done);
+    EXPECT_EQ(ParseUdpDiag(AsBytes(RecordedText("sockdiag/udp4.bin")), kOurs, udp).status,
+              Status::Done);
+    EXPECT_EQ(ParseUdpDiag(AsBytes(RecordedText("sockdiag/udp6.bin")), kOurs, udp).status,
+              Status::Done);
     const std::vector<UdpEntry> expectedUdp = {Udp("127.0.0.1", 45873), Udp("127.0.0.3", 45874),
                                                Udp("127.0.0.1", 45877)};
     EXPECT_EQ(udp, expectedUdp);
@@ -100,10 +113,10 @@ TEST(SockDiagParser, RecordedDumpsGiveIpv4AndMappedSockets) {
 TEST(SockDiagParser, EveryCutOfARecordedDumpIsRefusedOrPartial) {
     const std::string dump = RecordedText("sockdiag/tcp4.bin");
     std::vector<TcpEntry> full;
-    ParseTcpDiag(AsBytes(dump), full);
+    ParseTcpDiag(AsBytes(dump), kOurs, full);
     for (std::size_t cut = 0; cut < dump.size(); ++cut) {
         std::vector<TcpEntry> part;
-        const auto batch = ParseTcpDiag(AsBytes(dump).first(cut), part);
+        const auto batch = ParseTcpDiag(AsBytes(dump).first(cut), kOurs, part);
         EXPECT_NE(batch.status, Status::Done) << cut;
         EXPECT_LE(part.size(), full.size()) << cut;
         EXPECT_TRUE(std::equal(part.begin(), part.end(), full.begin())) << cut;
@@ -172,7 +185,7 @@ TEST(SockDiagParser, FramingAndErrors) {
     };
     for (const auto& c : cases) {
         std::vector<TcpEntry> entries;
-        const auto batch = ParseTcpDiag(c.datagram.View(), entries);
+        const auto batch = ParseTcpDiag(c.datagram.View(), kOurs, entries);
         EXPECT_EQ(batch.status, c.status) << c.name;
         EXPECT_EQ(batch.error, c.error) << c.name;
         EXPECT_EQ(batch.interrupted, c.interrupted) << c.name;
@@ -187,7 +200,7 @@ TEST(SockDiagParser, SocketFieldsAndStates) {
                               .Socket(AF_INET6, 6, "127.0.0.1", 8080, "127.0.0.1", 40000)
                               .Done();
     std::vector<TcpEntry> entries;
-    ParseTcpDiag(datagram.View(), entries);
+    ParseTcpDiag(datagram.View(), kOurs, entries);
     const std::vector<TcpEntry> expected = {
         Tcp(5, "10.0.0.1", 443, "10.0.0.2", 51000),
         Tcp(9, "10.0.0.1", 443, "10.0.0.3", 51001),
@@ -204,9 +217,50 @@ TEST(SockDiagParser, Ipv6OnlySocketsAreLeftOut) {
     std::vector<UdpEntry> entries;
     const auto batch = ParseUdpDiag(
         Datagram().Message(SOCK_DIAG_BY_FAMILY, std::as_bytes(std::span(&msg, 1))).Done().View(),
-        entries);
+        kOurs, entries);
     EXPECT_EQ(batch.status, Status::Done);
     EXPECT_TRUE(entries.empty());
+}
+
+// The recorded dump answered request 1. Received while request 2 is out (a late reply to an
+// abandoned dump, or a forged one), it must neither add its sockets nor end the dump.
+TEST(SockDiagParser, RepliesToAnotherRequestAreIgnored) {
+    const std::string recorded = RecordedText("sockdiag/tcp4.bin");
+    std::vector<TcpEntry> entries;
+    const auto batch = ParseTcpDiag(AsBytes(recorded), DiagReply{0, 2}, entries);
+    EXPECT_EQ(batch.status, Status::More);
+    EXPECT_EQ(batch.error, 0);
+    EXPECT_TRUE(entries.empty());
+
+    // Foreign messages first, ours after them in the same datagram: only ours count.
+    const auto mixed = Datagram()
+                           .Sequence(7)
+                           .Socket(AF_INET, 1, "203.0.113.7", 6666, "203.0.113.8", 6667)
+                           .Error(-EPERM)
+                           .Done()
+                           .Sequence(kOurs.sequence)
+                           .Socket(AF_INET, 10, "127.0.0.1", 80, "0.0.0.0", 0)
+                           .Done();
+    const auto ours = ParseTcpDiag(mixed.View(), kOurs, entries);
+    EXPECT_EQ(ours.status, Status::Done);
+    EXPECT_EQ(entries, std::vector<TcpEntry>{Tcp(2, "127.0.0.1", 80, "0.0.0.0", 0)});
+}
+
+// Only the kernel answers a dump: a datagram sent to our port by another process (port 4242)
+// is passed over whole, even when it carries our request number and an end of dump.
+TEST(SockDiagParser, DatagramsFromAnotherSenderAreIgnored) {
+    const auto forged =
+        Datagram().Socket(AF_INET, 1, "203.0.113.7", 6666, "203.0.113.8", 6667).Done();
+    std::vector<TcpEntry> entries;
+    const auto batch = ParseTcpDiag(forged.View(), DiagReply{4242, kOurs.sequence}, entries);
+    EXPECT_EQ(batch.status, Status::More);
+    EXPECT_TRUE(entries.empty());
+
+    std::vector<UdpEntry> udp;
+    const std::string recorded = RecordedText("sockdiag/udp4.bin");
+    EXPECT_EQ(ParseUdpDiag(AsBytes(recorded), DiagReply{4242, kOurs.sequence}, udp).status,
+              Status::More);
+    EXPECT_TRUE(udp.empty());
 }
 
 }  // namespace

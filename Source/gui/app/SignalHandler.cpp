@@ -38,14 +38,8 @@ bool MakeSocketPair(UniqueFd& readEnd, UniqueFd& writeEnd) {
 
 }  // namespace
 
-SignalHandler::SignalHandler(std::function<void()> onExit, QObject* parent)
-    : QObject(parent), onExit_(std::move(onExit)) {
-    if (qGuiApp) {
-        connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] { onExit_(); });
-    }
+StopSignals::StopSignals() {
     if (!MakeSocketPair(readEnd_, writeEnd_)) return;
-    notifier_ = std::make_unique<QSocketNotifier>(readEnd_.Get(), QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, &SignalHandler::OnSignalByte);
     signalWriteFd.store(writeEnd_.Get());
 
     struct sigaction action {};
@@ -53,13 +47,24 @@ SignalHandler::SignalHandler(std::function<void()> onExit, QObject* parent)
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     installed_ = true;
+    sigset_t stops;
+    sigemptyset(&stops);
     for (std::size_t i = 0; i < kSignals.size(); ++i) {
-        if (::sigaction(kSignals[i], &action, &previous_[i]) != 0) installed_ = false;
+        sigaddset(&stops, kSignals[i]);
+        if (::sigaction(kSignals[i], nullptr, &previous_[i]) != 0) {
+            installed_ = false;
+            continue;
+        }
+        // A signal ignored by whoever started us (nohup ignores SIGHUP) stays ignored.
+        if (previous_[i].sa_handler == SIG_IGN) continue;
+        if (::sigaction(kSignals[i], &action, nullptr) != 0) installed_ = false;
     }
+    // A signal held back until now is handled here, by writing its byte.
+    ::pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
 }
 
-SignalHandler::~SignalHandler() {
-    if (notifier_) {
+StopSignals::~StopSignals() {
+    if (readEnd_) {
         for (std::size_t i = 0; i < kSignals.size(); ++i) {
             ::sigaction(kSignals[i], &previous_[i], nullptr);
         }
@@ -67,10 +72,21 @@ SignalHandler::~SignalHandler() {
     signalWriteFd.store(-1);
 }
 
+SignalHandler::SignalHandler(StopSignals& stopSignals, std::function<void()> onExit,
+                             QObject* parent)
+    : QObject(parent), stopSignals_(stopSignals), onExit_(std::move(onExit)) {
+    if (qGuiApp) {
+        connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] { onExit_(); });
+    }
+    if (stopSignals_.ReadFd() < 0) return;
+    notifier_ = std::make_unique<QSocketNotifier>(stopSignals_.ReadFd(), QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &SignalHandler::OnSignalByte);
+}
+
 void SignalHandler::OnSignalByte() {
     char bytes[16];
     ssize_t count = 0;
-    while ((count = ::read(readEnd_.Get(), bytes, sizeof bytes)) > 0) {
+    while ((count = ::read(stopSignals_.ReadFd(), bytes, sizeof bytes)) > 0) {
         for (ssize_t i = 0; i < count; ++i) onExit_();
     }
 }

@@ -1,8 +1,10 @@
 #include "gui/app/SingleInstance.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
@@ -19,14 +21,24 @@ constexpr int kStartLockTimeoutMs = 5000;
 // A request longer than this is not ours; the connection is dropped.
 constexpr qint64 kMaxRequestSize = 64;
 
+// A folder only this user can enter: owned by the user, no rights for group or others.
+bool IsPrivateFolder(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
 }  // namespace
 
-// In the user's private runtime folder: a socket in the shared temporary folder could be taken
-// first by another user, who would then decide whether this copy may start.
+// In the user's private runtime folder: a socket in a folder that another user can write could
+// be taken first by that user, who would then decide whether this copy may start. Without
+// XDG_RUNTIME_DIR, Qt falls back to a folder of the user's own in the temporary folder
+// (created 0700, owner and mode checked); when that fails too there is no name at all.
 QString SingleInstance::DefaultServerName() {
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    const QString name = QStringLiteral("%1-%2").arg(QLatin1String(kProductName)).arg(::getuid());
-    return runtime.isEmpty() ? name : QDir(runtime).filePath(name);
+    if (runtime.isEmpty() || !IsPrivateFolder(runtime)) return {};
+    return QDir(runtime).filePath(
+        QStringLiteral("%1-%2").arg(QLatin1String(kProductName)).arg(::getuid()));
 }
 
 SingleInstance::SingleInstance(QString serverName, QObject* parent)

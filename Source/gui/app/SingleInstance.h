@@ -16,7 +16,8 @@ class SingleInstance : public QObject {
     // The message a later copy sends.
     static constexpr char kShowMessage[] = "show\n";
 
-    // "Tarvex-<uid>" in the user's runtime folder: one server per user.
+    // "Tarvex-<uid>" in the user's runtime folder: one server per user. Empty when the user
+    // has no private runtime folder: the program then does not start.
     static QString DefaultServerName();
 
     explicit SingleInstance(QString serverName = DefaultServerName(), QObject* parent = nullptr);

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QSystemTrayIcon>
 #include <cerrno>
+#include <cstdio>
 
 #include "core/Limits.h"
 #include "core/Settings.h"
@@ -55,6 +56,11 @@ void ShowAtStart(MainWindow& window, bool startInTray) {
 }
 
 int RunTarvex(int argc, char** argv) {
+    // Before anything that takes time: from here a stop signal waits in the socket pair for
+    // the first event loop (a box at start-up, or the main loop) instead of ending the process
+    // unsaved.
+    StopSignals stopSignals;
+
     // The settings come first: they exist before the single-instance check and any window.
     LinuxPlatform platform;
     SettingsRecord settings{};
@@ -64,15 +70,22 @@ int RunTarvex(int argc, char** argv) {
     InitResources();
     SetUpApplication();
 
-    // Installed before the server listens: once a later copy can find this one, a SIGTERM
-    // waits in the pipe for the event loop instead of killing the process unsaved.
+    // No event loop runs before the window exists, so every stop finds it.
     MainWindow* running = nullptr;
-    SignalHandler signalHandler([&running] {
-        if (running) running->Exit();
+    SignalHandler signalHandler(stopSignals, [&running] {
+        if (running) running->Exit(ExitRequest::Outside);
     });
 
-    SingleInstance instance;
+    // Never a folder that another user can write: that user could answer in this copy's place.
+    const QString serverName = SingleInstance::DefaultServerName();
+    if (serverName.isEmpty()) {
+        std::fprintf(stderr, "%s\n", kNoPrivateRuntimeFolder);
+        return 1;
+    }
+    SingleInstance instance(serverName);
     if (!instance.Claim()) return 0;
+    // The one running copy: no other is in the middle of a save.
+    platform.RemoveStaleTemporaryFiles();
 
     MainWindow window(platform, settings, outcome);
     CreatePrimaryWindow(window, platform);
@@ -80,6 +93,9 @@ int RunTarvex(int argc, char** argv) {
     instance.SetShowHandler([&window] { window.ShowFromSecondCopy(); });
 
     window.Construct();
+    // Stopped inside a box of the construction: saved already, and the main loop would never
+    // be told to end.
+    if (window.Exited()) return 0;
     ShowAtStart(window, settings.startInTray == 1);
     return QApplication::exec();
 }

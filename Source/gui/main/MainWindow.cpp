@@ -4,15 +4,20 @@
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "core/Commands.h"
+#include "core/Layout.h"
 #include "core/Limits.h"
+#include "core/RefreshPacing.h"
 #include "gui/dialogs/DialogHost.h"
 #include "gui/list/ConnectionListView.h"
 #include "gui/main/CommandActions.h"
@@ -23,6 +28,32 @@
 #include "gui/workers/LookupPool.h"
 
 namespace tarvex {
+
+namespace {
+
+// The recorded rectangle as far as it fits the screens there are now.
+QRect RestoredGeometry(const SettingsRecord& settings) {
+    std::vector<Rect> screens;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary) {
+        const QRect r = primary->availableGeometry();
+        screens.push_back({r.x(), r.y(), r.width(), r.height()});
+    }
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen == primary) continue;
+        const QRect r = screen->availableGeometry();
+        screens.push_back({r.x(), r.y(), r.width(), r.height()});
+    }
+    SettingsRecord defaults;
+    DefaultSettings(defaults);
+    const Rect rect = RestoredWindowRect(
+        {settings.windowLeft, settings.windowTop, settings.windowWidth, settings.windowHeight},
+        screens,
+        {defaults.windowLeft, defaults.windowTop, defaults.windowWidth, defaults.windowHeight});
+    return {rect.left, rect.top, rect.width, rect.height};
+}
+
+}  // namespace
 
 MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoadOutcome outcome,
                        QWidget* parent)
@@ -41,16 +72,22 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
     client_->installEventFilter(this);
     setCentralWidget(client_);
 
+    refreshClock = [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+    };
     refreshTimer_ = new QTimer(this);
-    connect(refreshTimer_, &QTimer::timeout, this, [this] { monitor_->RefreshTick(); });
+    refreshTimer_->setObjectName(QStringLiteral("702"));
+    // Set again after each refresh: the wait depends on what the refresh cost.
+    refreshTimer_->setSingleShot(true);
+    connect(refreshTimer_, &QTimer::timeout, this, &MainWindow::OnRefreshTimer);
 
     ConnectLookups();
     RegisterCommands();
     CreateMenus();
     CreateAccelerators();
     CreateTrayIcon();
-    setGeometry(settings.windowLeft, settings.windowTop, settings.windowWidth,
-                settings.windowHeight);
+    setGeometry(RestoredGeometry(settings));
 }
 
 MainWindow::~MainWindow() {
@@ -127,21 +164,46 @@ void MainWindow::ShowWarningBox(const std::string& text) {
     QMessageBox::warning(nullptr, QStringLiteral("Tarvex"), ToQString(text));
 }
 
+void MainWindow::PrintErrorLine(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
 void MainWindow::ShowFatalBox(const std::string& caption, const std::string& body) {
+    // A stop request while the box is up must not save: the run ends unsaved either way.
+    exited_ = true;
     QMessageBox::critical(nullptr, ToQString(caption), ToQString(body));
     // Nothing is saved and nothing is cleaned up: the process ends here.
     std::_Exit(0);
 }
 
 bool MainWindow::StartRefreshTimer(uint32_t intervalMs) {
-    // A period of 0 would spin the event loop; timers elsewhere round small periods up to 10 ms.
-    constexpr uint32_t kMinimumPeriod = 10;
-    refreshTimer_->start(
-        static_cast<int>(std::clamp<uint32_t>(intervalMs, kMinimumPeriod, INT_MAX)));
+    refreshInterval_ = intervalMs;
+    refreshRunning_ = true;
+    ArmRefreshTimer(std::chrono::milliseconds(intervalMs));
     return true;
 }
 
-void MainWindow::StopRefreshTimer() { refreshTimer_->stop(); }
+void MainWindow::StopRefreshTimer() {
+    refreshRunning_ = false;
+    refreshTimer_->stop();
+}
+
+void MainWindow::ArmRefreshTimer(std::chrono::microseconds delay) {
+    // A wait of 0 would spin the event loop; timers elsewhere round small periods up to 10 ms.
+    constexpr int64_t kMinimumPeriod = 10;
+    const int64_t ms = std::chrono::ceil<std::chrono::milliseconds>(delay).count();
+    refreshTimer_->start(static_cast<int>(std::clamp<int64_t>(ms, kMinimumPeriod, INT_MAX)));
+}
+
+void MainWindow::OnRefreshTimer() {
+    const std::chrono::nanoseconds start = refreshClock();
+    monitor_->RefreshTick();
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(refreshClock() - start);
+    // A tick that stopped the timer, or started it again itself, has decided already.
+    if (!refreshRunning_ || refreshTimer_->isActive()) return;
+    ArmRefreshTimer(NextRefreshDelay(refreshInterval_, took));
+}
 
 void MainWindow::CopyTextToClipboard(const std::string& text) {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) {

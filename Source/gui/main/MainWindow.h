@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QSystemTrayIcon>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -49,8 +50,12 @@ class MainWindow : public QMainWindow, public View {
     WindowState CaptureWindowState() const;
 
     // The orderly end ("Выход"): tray icon removed, timer stopped, settings saved once,
-    // then the event loop quits with 0. Safe to call more than once.
-    void Exit();
+    // then the event loop quits with 0. `request` says who asked: only the user gets a box
+    // when the save fails. A later call ends every event loop again (a box open at the
+    // time included) without saving twice.
+    void Exit(ExitRequest request = ExitRequest::Outside);
+    // True once Exit has run: the run is over, whichever event loop is running.
+    bool Exited() const { return exited_; }
 
     ConnectionMonitor& Monitor() { return *monitor_; }
     LookupEngine& Lookups() { return *lookups_; }
@@ -61,6 +66,8 @@ class MainWindow : public QMainWindow, public View {
 
     // Tests replace the modal boxes so nothing blocks.
     std::function<void(const QString&)> warningPresenter;
+    // The clock that times each refresh; tests replace it.
+    std::function<std::chrono::nanoseconds()> refreshClock;
 
     // View
     void ShowRows(const ConnectionList& rows) override;
@@ -70,6 +77,7 @@ class MainWindow : public QMainWindow, public View {
     void SetStatus(int field, int icon, const std::string& text) override;
     void SetTrayTip(const std::string& text) override;
     void ShowWarningBox(const std::string& text) override;
+    void PrintErrorLine(const std::string& line) override;
     [[noreturn]] void ShowFatalBox(const std::string& caption, const std::string& body) override;
     bool StartRefreshTimer(uint32_t intervalMs) override;
     void StopRefreshTimer() override;
@@ -92,6 +100,10 @@ class MainWindow : public QMainWindow, public View {
     void Init_MenuStates();
     void LayoutMainWindow();
     void SetColumn0Width();
+
+    // One timed refresh, then the timer set for the next (MainWindow.cpp).
+    void OnRefreshTimer();
+    void ArmRefreshTimer(std::chrono::microseconds delay);
 
     // The command table, menus, accelerators and the toolbar toggle (MenuCommands.cpp).
     void RegisterCommands();
@@ -138,6 +150,8 @@ class MainWindow : public QMainWindow, public View {
     StatusBar* status_ = nullptr;
     std::unique_ptr<QToolBar> toolbar_;  // a child of client_ while it exists
     QTimer* refreshTimer_ = nullptr;
+    uint32_t refreshInterval_ = 0;
+    bool refreshRunning_ = false;  // started and not stopped
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* trayMenu_ = nullptr;
     // The row selected last (the list's selection mark), -1 after a rebuild.

@@ -18,7 +18,7 @@ namespace tarvex {
 
 void MainWindow::RegisterCommands() {
     CommandTable& table = commandTable_;
-    table.Add(cmd::Exit, [this] { Exit(); });
+    table.Add(cmd::Exit, [this] { Exit(ExitRequest::User); });
     table.Add(cmd::ShowWindow, [this] { showNormal(); });
     table.Add(cmd::Refresh, [this] { monitor_->OnRefreshCommand(); });
     table.Add(cmd::Resume, [this] { monitor_->OnResumeCommand(); });

@@ -79,7 +79,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         }
         return;
     }
-    Exit();
+    Exit(ExitRequest::User);
     event->accept();
 }
 
@@ -88,15 +88,19 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MainWindow::Exit() {
-    if (exited_) return;
+void MainWindow::Exit(ExitRequest request) {
+    if (exited_) {
+        // Asked again while the end is under way (a box is open): end every loop now.
+        QCoreApplication::exit(0);
+        return;
+    }
     exited_ = true;
     TrayIcon(kTrayDelete);
     StopRefreshTimer();
     lookupPool_->Stop();
     monitor_->FreeConnectionRecords();
     // Widths and rectangle are read before the list lets go of its rows.
-    SaveSettings(platform_, settings_, CaptureWindowState());
+    SaveSettingsAtExit(platform_, *this, settings_, CaptureWindowState(), outcome_, request);
     if (list_) list_->ClearRows();
     QCoreApplication::exit(0);
 }

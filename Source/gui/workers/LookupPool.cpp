@@ -66,6 +66,8 @@ LookupHandle LookupPool::StartAsync(uint32_t address, bool announced) {
     Shared& s = *shared_;
     const std::lock_guard lock(s.mutex);
     if (s.stopping) return 0;
+    // The common case of a rebuild with many unknown addresses, decided before any search.
+    if (!announced && s.queue.size() >= s.limits.queue) return 0;
 
     if (const auto it = s.known.find(address); it != s.known.end()) {
         // Asked already: a background request adds nothing, the user's joins it.

@@ -106,8 +106,12 @@ bool LinuxPlatform::ReadSettingsValue(std::span<std::byte> out) {
     return ReadStoredValue(SettingsFilePath(), out);
 }
 
-bool LinuxPlatform::WriteSettingsValue(std::span<const std::byte> data) {
-    return WriteStoredValue(SettingsFilePath(), data);
+StoreResult LinuxPlatform::WriteSettingsValue(std::span<const std::byte> data) {
+    return {WriteStoredValue(SettingsFilePath(), data)};
+}
+
+void LinuxPlatform::RemoveStaleTemporaryFiles() {
+    tarvex::RemoveStaleTemporaryFiles(SettingsFilePath());
 }
 
 std::string LinuxPlatform::SystemDescription() {

@@ -25,13 +25,17 @@ class LinuxPlatform : public Platform {
     int SetTcpEntry(const TcpEntry& row) override;
     std::optional<std::size_t> SettingsValueSize() override;
     bool ReadSettingsValue(std::span<std::byte> out) override;
-    bool WriteSettingsValue(std::span<const std::byte> data) override;
+    StoreResult WriteSettingsValue(std::span<const std::byte> data) override;
+    std::string SettingsPlace() override { return SettingsFilePath(); }
     std::string SystemDescription() override;
     std::string ErrorText(int error) override;
     ReverseLookupFunction ReverseLookup() override;
 
     // The file that stands in for the registry value.
     std::string SettingsFilePath() const;
+    // Removes what writes killed before their rename left beside that file. Call only once
+    // this is the one running copy, so no other copy is in the middle of a save.
+    void RemoveStaleTemporaryFiles();
 
   private:
     LinuxPlatformOptions options_;

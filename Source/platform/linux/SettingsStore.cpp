@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -34,11 +35,58 @@ std::string HomeFolder() {
     return {};
 }
 
-bool MakeFolderOf(const std::string& file) {
+// 0, or the errno that kept the folder from being made.
+int MakeFolderOf(const std::string& file) {
     std::error_code error;
     const fs::path folder = fs::path(file).parent_path();
     fs::create_directories(folder, error);
-    return !error && fs::is_directory(folder, error);
+    if (error) return error.value();
+    return fs::is_directory(folder, error) ? 0 : ENOTDIR;
+}
+
+// Where a write must go: a settings file that is a symbolic link (dotfiles kept elsewhere)
+// is replaced at its target, so the link stays. A dangling link names the file to create.
+int FollowLinks(const std::string& file, std::string& target) {
+    constexpr int kMaxLinks = 40;
+    fs::path path = file;
+    for (int i = 0; i < kMaxLinks; ++i) {
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(path, error);
+        if (status.type() != fs::file_type::symlink) {
+            target = path.string();
+            return 0;
+        }
+        const fs::path next = fs::read_symlink(path, error);
+        if (error) return error.value();
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return ELOOP;
+}
+
+// mkostemp's six characters after "<name>.".
+bool IsTemporaryName(const std::string& name, const std::string& base) {
+    constexpr std::size_t kRandomChars = 6;
+    if (name.size() != base.size() + 1 + kRandomChars || name.compare(0, base.size(), base) != 0 ||
+        name[base.size()] != '.') {
+        return false;
+    }
+    return std::all_of(name.end() - kRandomChars, name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+void RemoveTemporaryFilesBeside(const fs::path& file) {
+    std::error_code error;
+    const std::string base = file.filename().string();
+    for (const auto& entry : fs::directory_iterator(file.parent_path(), error)) {
+        if (!IsTemporaryName(entry.path().filename().string(), base)) continue;
+        // Only regular files of this user: never a link, and never someone else's file.
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == ::geteuid()) {
+            ::unlink(entry.path().c_str());
+        }
+    }
 }
 
 // Removes the temporary file unless the rename has taken it over.
@@ -57,14 +105,16 @@ class TempFile {
     std::string path_;
 };
 
-bool WriteAll(int fd, std::span<const std::byte> data) {
+// 0, or the errno of the failed write.
+int WriteAll(int fd, std::span<const std::byte> data) {
     while (!data.empty()) {
         const ssize_t written = ::write(fd, data.data(), data.size());
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
+        if (written < 0) return errno;
+        if (written == 0) return EIO;
         data = data.subspan(static_cast<std::size_t>(written));
     }
-    return true;
+    return 0;
 }
 
 // Makes the rename itself durable.
@@ -91,7 +141,7 @@ std::string SettingsFileIn(const std::string& configHome) {
 }
 
 std::optional<std::size_t> StoredValueSize(const std::string& file) {
-    if (file.empty() || !MakeFolderOf(file)) return std::nullopt;
+    if (file.empty() || MakeFolderOf(file) != 0) return std::nullopt;
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     return static_cast<std::size_t>(info.st_size);
@@ -117,17 +167,30 @@ bool ReadStoredValue(const std::string& file, std::span<std::byte> out) {
     }
 }
 
-bool WriteStoredValue(const std::string& file, std::span<const std::byte> data) {
-    if (file.empty() || !MakeFolderOf(file)) return false;
-    std::string pattern = file + ".XXXXXX";
+int WriteStoredValue(const std::string& file, std::span<const std::byte> data) {
+    if (file.empty()) return ENOENT;
+    if (const int error = MakeFolderOf(file)) return error;
+    std::string target;
+    if (const int error = FollowLinks(file, target)) return error;
+    // Beside the target: a rename works only within one file system.
+    std::string pattern = target + ".XXXXXX";
     UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
-    if (!fd) return false;
+    if (!fd) return errno;
     TempFile temp(pattern);
-    if (!WriteAll(fd.Get(), data) || ::fsync(fd.Get()) != 0 || !fd.Close()) return false;
-    if (::rename(temp.Path().c_str(), file.c_str()) != 0) return false;
+    if (const int error = WriteAll(fd.Get(), data)) return error;
+    // A full disk may show only here, when the data reaches it.
+    if (::fsync(fd.Get()) != 0 || !fd.Close()) return errno;
+    if (::rename(temp.Path().c_str(), target.c_str()) != 0) return errno;
     temp.Keep();
-    SyncFolder(file);
-    return true;
+    SyncFolder(target);
+    return 0;
+}
+
+void RemoveStaleTemporaryFiles(const std::string& file) {
+    if (file.empty()) return;
+    RemoveTemporaryFilesBeside(file);
+    std::string target;
+    if (FollowLinks(file, target) == 0 && target != file) RemoveTemporaryFilesBeside(target);
 }
 
 }  // namespace tarvex

@@ -20,7 +20,12 @@ std::optional<std::size_t> StoredValueSize(const std::string& file);
 // other way to learn that a shorter or longer value was there.
 bool ReadStoredValue(const std::string& file, std::span<std::byte> out);
 // Writes a temporary file beside `file`, syncs it and renames it over `file`, so a crash
-// leaves the old value or the new one, never a torn one.
-bool WriteStoredValue(const std::string& file, std::span<const std::byte> data);
+// leaves the old value or the new one, never a torn one. A symbolic link is written through:
+// its target is replaced the same way, in the target's folder. 0, or the errno of the failure.
+int WriteStoredValue(const std::string& file, std::span<const std::byte> data);
+// Removes the temporary files that a write killed before its rename left beside `file` (or
+// beside its link target): "<name>.XXXXXX", regular files of this user only. Call only while
+// no other copy can be saving, after the single-instance check.
+void RemoveStaleTemporaryFiles(const std::string& file);
 
 }  // namespace tarvex

@@ -66,8 +66,10 @@ int ErrnoOf(int code) { return code < 0 && code >= -4095 ? -code : EBADMSG; }
 
 // Walks the messages of one datagram and hands each socket to `fn`.
 template <class Fn>
-SockDiagBatch Walk(std::span<const std::byte> buffer, Fn&& fn) {
+SockDiagBatch Walk(std::span<const std::byte> buffer, DiagReply expected, Fn&& fn) {
     SockDiagBatch batch;
+    // Another process may send to our port; only the kernel answers a dump.
+    if (expected.senderPort != 0) return batch;
     while (!buffer.empty()) {
         if (buffer.size() < sizeof(nlmsghdr)) return Broken();
         const auto header = Load<nlmsghdr>(buffer);
@@ -75,6 +77,14 @@ SockDiagBatch Walk(std::span<const std::byte> buffer, Fn&& fn) {
             return Broken();
         }
         const auto payload = buffer.subspan(NLMSG_HDRLEN, header.nlmsg_len - NLMSG_HDRLEN);
+        // Messages are padded to 4 bytes; the last one may end the buffer unpadded.
+        const std::size_t step = NLMSG_ALIGN(header.nlmsg_len);
+        const auto next = buffer.subspan(step < buffer.size() ? step : buffer.size());
+        // A late reply to an earlier, abandoned request is not part of this dump.
+        if (header.nlmsg_seq != expected.sequence) {
+            buffer = next;
+            continue;
+        }
         if (header.nlmsg_flags & NLM_F_DUMP_INTR) batch.interrupted = true;
 
         if (header.nlmsg_type == NLMSG_DONE) {
@@ -96,25 +106,27 @@ SockDiagBatch Walk(std::span<const std::byte> buffer, Fn&& fn) {
             Socket socket;
             if (ToSocket(Load<inet_diag_msg>(payload), socket)) fn(socket);
         }
-        // Messages are padded to 4 bytes; the last one may end the buffer unpadded.
-        const std::size_t step = NLMSG_ALIGN(header.nlmsg_len);
-        buffer = buffer.subspan(step < buffer.size() ? step : buffer.size());
+        buffer = next;
     }
     return batch;
 }
 
 }  // namespace
 
-SockDiagBatch ParseTcpDiag(std::span<const std::byte> buffer, std::vector<TcpEntry>& out) {
-    return Walk(buffer, [&out](const Socket& s) {
+SockDiagBatch ParseTcpDiag(std::span<const std::byte> buffer, DiagReply expected,
+                           std::vector<TcpEntry>& out) {
+    return Walk(buffer, expected, [&out](const Socket& s) {
         const uint32_t state = TableStateOfLinux(s.linuxState);
         if (state == 0) return;
         out.push_back({state, s.localAddr, s.localPort, s.remoteAddr, s.remotePort});
     });
 }
 
-SockDiagBatch ParseUdpDiag(std::span<const std::byte> buffer, std::vector<UdpEntry>& out) {
-    return Walk(buffer, [&out](const Socket& s) { out.push_back({s.localAddr, s.localPort}); });
+SockDiagBatch ParseUdpDiag(std::span<const std::byte> buffer, DiagReply expected,
+                           std::vector<UdpEntry>& out) {
+    return Walk(buffer, expected, [&out](const Socket& s) {
+        out.push_back({s.localAddr, s.localPort});
+    });
 }
 
 }  // namespace tarvex

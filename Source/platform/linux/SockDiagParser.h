@@ -2,6 +2,7 @@
 // Parse NETLINK_SOCK_DIAG dump replies (SOCK_DIAG_BY_FAMILY with inet_diag_msg)
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -20,9 +21,19 @@ struct SockDiagBatch {
     bool interrupted = false;  // NLM_F_DUMP_INTR: the tables changed during the dump
 };
 
+// Where a received datagram came from and which request it must answer to be ours.
+struct DiagReply {
+    uint32_t senderPort;  // the kernel sends from port 0
+    uint32_t sequence;    // the number of our request
+};
+
 // Append the sockets of one received datagram to `out`. IPv6 sockets are kept only when
 // they carry IPv4-mapped addresses, shown as IPv4. Every length is checked before reading.
-SockDiagBatch ParseTcpDiag(std::span<const std::byte> buffer, std::vector<TcpEntry>& out);
-SockDiagBatch ParseUdpDiag(std::span<const std::byte> buffer, std::vector<UdpEntry>& out);
+// A datagram from anyone but the kernel, and messages that answer another request, are
+// passed over: they neither add sockets nor end or fail the dump.
+SockDiagBatch ParseTcpDiag(std::span<const std::byte> buffer, DiagReply expected,
+                           std::vector<TcpEntry>& out);
+SockDiagBatch ParseUdpDiag(std::span<const std::byte> buffer, DiagReply expected,
+                           std::vector<UdpEntry>& out);
 
 }  // namespace tarvex

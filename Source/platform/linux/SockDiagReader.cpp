@@ -29,29 +29,33 @@ struct DiagRequest {
     inet_diag_req_v2 body;
 };
 
-int SendRequest(int fd, int family, int protocol, uint32_t states) {
+int SendRequest(int fd, uint32_t sequence, int family, int protocol, uint32_t states) {
     DiagRequest request{};
     request.header.nlmsg_len = sizeof(request);
     request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
     request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    request.header.nlmsg_seq = 1;
+    request.header.nlmsg_seq = sequence;
     request.body.sdiag_family = static_cast<uint8_t>(family);
     request.body.sdiag_protocol = static_cast<uint8_t>(protocol);
     request.body.idiag_states = states;
     return SendToKernel(fd, &request, sizeof(request));
 }
 
-// One datagram into `buffer`; its length, or -errno.
-ssize_t Receive(int fd, std::byte* buffer) {
+// One datagram into `buffer`; its length, or -errno. `senderPort` tells who sent it.
+ssize_t Receive(int fd, std::byte* buffer, uint32_t& senderPort) {
     while (true) {
         iovec io{buffer, kBufferSize};
+        sockaddr_nl sender{};
         msghdr message{};
+        message.msg_name = &sender;
+        message.msg_namelen = sizeof(sender);
         message.msg_iov = &io;
         message.msg_iovlen = 1;
         const ssize_t got = ::recvmsg(fd, &message, 0);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return -errno;
         if (message.msg_flags & MSG_TRUNC) return -EMSGSIZE;
+        senderPort = sender.nl_pid;
         return got;
     }
 }
@@ -96,13 +100,18 @@ int SockDiagReader::Read(int protocol, uint32_t states, Parse parse, std::vector
 template <class Entry, class Parse>
 int SockDiagReader::Dump(int family, int protocol, uint32_t states, Parse parse,
                          std::vector<Entry>& out, bool& interrupted) {
-    if (const int error = SendRequest(fd_.Get(), family, protocol, states)) return error;
+    // Each request has its own number, so replies left over from an abandoned dump are told
+    // apart from this one's.
+    const uint32_t sequence = ++lastSequence_;
+    if (const int error = SendRequest(fd_.Get(), sequence, family, protocol, states)) return error;
     while (true) {
-        const ssize_t got = Receive(fd_.Get(), buffer_.get());
+        uint32_t senderPort = 0;
+        const ssize_t got = Receive(fd_.Get(), buffer_.get(), senderPort);
         if (got < 0) return static_cast<int>(-got);
         if (got == 0) return EIO;
         const SockDiagBatch batch =
-            parse(std::span<const std::byte>(buffer_.get(), static_cast<std::size_t>(got)), out);
+            parse(std::span<const std::byte>(buffer_.get(), static_cast<std::size_t>(got)),
+                  DiagReply{senderPort, sequence}, out);
         interrupted = interrupted || batch.interrupted;
         if (batch.status == SockDiagBatch::Status::Done) return 0;
         if (batch.status == SockDiagBatch::Status::Error) return batch.error ? batch.error : EIO;

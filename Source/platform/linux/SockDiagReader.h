@@ -2,6 +2,7 @@
 // Read the kernel's TCP and UDP socket tables over NETLINK_SOCK_DIAG
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,7 @@ class SockDiagReader {
 
     UniqueFd fd_;
     std::unique_ptr<std::byte[]> buffer_;
+    uint32_t lastSequence_ = 0;
 };
 
 }  // namespace tarvex
