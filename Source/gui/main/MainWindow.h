@@ -113,6 +113,7 @@ class MainWindow : public QMainWindow, public View {
     void ShowMenuHelp(int command);
     void ToggleToolbar();
     void OpenFilterDialog();
+    void OpenInterfaceDialog();
     // Host names (HostCommands.cpp): lookups, host information, the cache and the tables.
     void RegisterHostCommands();
     void ConnectLookups();
