@@ -2,7 +2,6 @@
 // without a modal loop.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
@@ -37,11 +36,7 @@ class HostDialogsTest : public WindowFixture {
     }
     void DoubleClick(int row, int column) {
         const QRect cell = List()->visualRect(Model()->index(row, column));
-        // Clicks in quick succession would make one long sequence, not several double clicks.
-        QTest::qWait(QApplication::doubleClickInterval() + 50);
-        // As the system delivers it: a click, then the second press as a double click.
-        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, cell.center());
-        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, cell.center());
+        Pointer(QTest::MouseDClick, List()->viewport(), Qt::LeftButton, cell.center());
     }
     int RowOf(const QString& column0) const {
         for (int row = 0; row < Model()->rowCount(); ++row) {

@@ -15,6 +15,7 @@
 #include "core/View.h"
 #include "gui/main/CommandTable.h"
 
+class QItemSelection;
 class QMenu;
 class QTimer;
 class QToolBar;
@@ -121,7 +122,7 @@ class MainWindow : public QMainWindow, public View {
 
     // List notifications (ListEvents.cpp).
     void ConnectListSignals();
-    void OnSelectionChanged();
+    void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void OnDoubleClicked(const QModelIndex& index);
     void OnContextMenuRequested(const QPoint& position);
 
