@@ -9,26 +9,26 @@ namespace tarvex {
 
 namespace {
 
-ReferenceBrowserSpec CountrySpec() {
+BrowserContents CountryContents() {
     using namespace browser_text;
-    ReferenceBrowserSpec spec;
-    spec.dialogId = ctl::CountryDialog;
-    spec.title = kCountryTitle;
-    spec.listId = ctl::CountryList;
-    for (const CountryEntry& entry : CountryTable()) spec.names << ToQString(entry.name);
-    spec.fields = {{kCountryCode, ctl::CountryCode}, {kCountryName, ctl::CountryName}};
-    spec.values = [](std::size_t i) {
+    BrowserContents contents;
+    contents.dialogId = ctl::CountryDialog;
+    contents.title = kCountryTitle;
+    contents.listId = ctl::CountryList;
+    for (const CountryEntry& entry : CountryTable()) contents.names << ToQString(entry.name);
+    contents.fields = {{kCountryCode, ctl::CountryCode}, {kCountryName, ctl::CountryName}};
+    contents.values = [](std::size_t i) {
         const CountryEntry& entry = CountryTable()[i];
         return QStringList{ToQString(entry.code), ToQString(entry.name)};
     };
-    spec.byName = {kCountryByName, ctl::CountryByName, &FindCountryByName};
-    spec.bySecond = {kCountryByCode, ctl::CountryByCode, &FindCountryByCode};
-    spec.positionId = ctl::CountryPosition;
-    return spec;
+    contents.byName = {kCountryByName, ctl::CountryByName, &FindCountryByName};
+    contents.bySecond = {kCountryByCode, ctl::CountryByCode, &FindCountryByCode};
+    contents.positionId = ctl::CountryPosition;
+    return contents;
 }
 
 }  // namespace
 
-CountryDialog::CountryDialog(QWidget* parent) : ReferenceBrowser(CountrySpec(), parent) {}
+CountryDialog::CountryDialog(QWidget* parent) : ReferenceBrowser(CountryContents(), parent) {}
 
 }  // namespace tarvex

@@ -16,26 +16,26 @@
 
 namespace tarvex {
 
-ReferenceBrowser::ReferenceBrowser(ReferenceBrowserSpec spec, QWidget* parent)
-    : QDialog(parent), spec_(std::move(spec)) {
-    setObjectName(ControlName(spec_.dialogId));
-    setWindowTitle(ToQString(spec_.title));
+ReferenceBrowser::ReferenceBrowser(BrowserContents contents, QWidget* parent)
+    : QDialog(parent), contents_(std::move(contents)) {
+    setObjectName(ControlName(contents_.dialogId));
+    setWindowTitle(ToQString(contents_.title));
 
-    list_ = MakeControl<QListWidget>(spec_.listId, this);
-    list_->addItems(spec_.names);
+    list_ = MakeControl<QListWidget>(contents_.listId, this);
+    list_->addItems(contents_.names);
 
     group_ = new QGroupBox(this);
     group_->setAlignment(Qt::AlignHCenter);
     auto* fields = new QGridLayout(group_);
     int row = 0;
-    if (spec_.positionIsGroupTitle) {
-        group_->setObjectName(ControlName(spec_.positionId));
+    if (contents_.positionIsGroupTitle) {
+        group_->setObjectName(ControlName(contents_.positionId));
     } else {
-        position_ = MakeControl<QLabel>(spec_.positionId, group_);
+        position_ = MakeControl<QLabel>(contents_.positionId, group_);
         position_->setAlignment(Qt::AlignHCenter);
         fields->addWidget(position_, row++, 0, 1, 2);
     }
-    for (const ReferenceBrowserSpec::Field& field : spec_.fields) {
+    for (const BrowserContents::Field& field : contents_.fields) {
         fields->addWidget(new QLabel(ToQString(field.label), group_), row, 0);
         auto* value = MakeControl<QLabel>(field.id, group_);
         value->setTextFormat(Qt::PlainText);
@@ -43,14 +43,14 @@ ReferenceBrowser::ReferenceBrowser(ReferenceBrowserSpec spec, QWidget* parent)
         fields->addWidget(value, row++, 1);
         values_.push_back(value);
     }
-    for (const ReferenceBrowserSpec::Search* search : {&spec_.byName, &spec_.bySecond}) {
+    for (const BrowserContents::Search* search : {&contents_.byName, &contents_.bySecond}) {
         fields->addWidget(new QLabel(ToQString(search->label), group_), row++, 0, 1, 2);
         auto* edit = MakeControl<QLineEdit>(search->id, group_);
         fields->addWidget(edit, row++, 0, 1, 2);
         connect(edit, &QLineEdit::textChanged, this,
                 [this, search](const QString& text) { OnSearch(*search, text); });
     }
-    SetPositionText(ToQString(BrowserCountText(spec_.names.size())));
+    SetPositionText(ToQString(BrowserCountText(contents_.names.size())));
 
     auto* ok = MakeControl<QPushButton>(ctl::DialogOk, this, ToQString(browser_text::kOk));
     ok->setAutoDefault(false);
@@ -83,8 +83,8 @@ void ReferenceBrowser::ShowEntry(std::size_t index) {
         list_->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
     }
     list_->scrollToItem(list_->item(row));
-    SetPositionText(ToQString(BrowserPositionText(index, spec_.names.size())));
-    const QStringList texts = spec_.values(index);
+    SetPositionText(ToQString(BrowserPositionText(index, contents_.names.size())));
+    const QStringList texts = contents_.values(index);
     for (std::size_t i = 0; i < values_.size() && i < static_cast<std::size_t>(texts.size()); ++i) {
         values_[i]->setText(texts[static_cast<qsizetype>(i)]);
     }
@@ -96,7 +96,7 @@ void ReferenceBrowser::OnSelectionChanged() {
     ShowEntry(static_cast<std::size_t>(list_->row(selected.front())));
 }
 
-void ReferenceBrowser::OnSearch(const ReferenceBrowserSpec::Search& search, const QString& text) {
+void ReferenceBrowser::OnSearch(const BrowserContents::Search& search, const QString& text) {
     // No match leaves everything as it was.
     if (const auto found = search.find(text.toStdString())) ShowEntry(*found);
 }

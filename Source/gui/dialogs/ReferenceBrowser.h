@@ -18,7 +18,7 @@ class QListWidget;
 
 namespace tarvex {
 
-struct ReferenceBrowserSpec {
+struct BrowserContents {
     struct Field {
         const char* label;
         int id;
@@ -48,15 +48,15 @@ class ReferenceBrowser : public QDialog {
     Q_OBJECT
 
   public:
-    explicit ReferenceBrowser(ReferenceBrowserSpec spec, QWidget* parent = nullptr);
+    explicit ReferenceBrowser(BrowserContents contents, QWidget* parent = nullptr);
 
   private:
     void ShowEntry(std::size_t index);
     void SetPositionText(const QString& text);
     void OnSelectionChanged();
-    void OnSearch(const ReferenceBrowserSpec::Search& search, const QString& text);
+    void OnSearch(const BrowserContents::Search& search, const QString& text);
 
-    ReferenceBrowserSpec spec_;
+    BrowserContents contents_;
     QListWidget* list_ = nullptr;
     QGroupBox* group_ = nullptr;
     QLabel* position_ = nullptr;

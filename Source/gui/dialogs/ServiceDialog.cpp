@@ -9,31 +9,31 @@ namespace tarvex {
 
 namespace {
 
-ReferenceBrowserSpec ServiceSpec() {
+BrowserContents ServiceContents() {
     using namespace browser_text;
-    ReferenceBrowserSpec spec;
-    spec.dialogId = ctl::ServiceDialog;
-    spec.title = kServiceTitle;
-    spec.listId = ctl::ServiceList;
-    for (const ServiceEntry& entry : ServiceTable()) spec.names << ToQString(entry.name);
-    spec.fields = {{kServiceName, ctl::ServiceName},
-                   {kServicePort, ctl::ServicePort},
-                   {kServiceDescription, ctl::ServiceDescription}};
+    BrowserContents contents;
+    contents.dialogId = ctl::ServiceDialog;
+    contents.title = kServiceTitle;
+    contents.listId = ctl::ServiceList;
+    for (const ServiceEntry& entry : ServiceTable()) contents.names << ToQString(entry.name);
+    contents.fields = {{kServiceName, ctl::ServiceName},
+                       {kServicePort, ctl::ServicePort},
+                       {kServiceDescription, ctl::ServiceDescription}};
     // The note is not shown.
-    spec.values = [](std::size_t i) {
+    contents.values = [](std::size_t i) {
         const ServiceEntry& entry = ServiceTable()[i];
         return QStringList{ToQString(entry.name), QString::number(entry.port),
                            ToQString(entry.description)};
     };
-    spec.byName = {kServiceByName, ctl::ServiceByName, &FindServiceByName};
-    spec.bySecond = {kServiceByPort, ctl::ServiceByPort, &FindServiceByPort};
-    spec.positionId = ctl::ServiceGroup;
-    spec.positionIsGroupTitle = true;
-    return spec;
+    contents.byName = {kServiceByName, ctl::ServiceByName, &FindServiceByName};
+    contents.bySecond = {kServiceByPort, ctl::ServiceByPort, &FindServiceByPort};
+    contents.positionId = ctl::ServiceGroup;
+    contents.positionIsGroupTitle = true;
+    return contents;
 }
 
 }  // namespace
 
-ServiceDialog::ServiceDialog(QWidget* parent) : ReferenceBrowser(ServiceSpec(), parent) {}
+ServiceDialog::ServiceDialog(QWidget* parent) : ReferenceBrowser(ServiceContents(), parent) {}
 
 }  // namespace tarvex
