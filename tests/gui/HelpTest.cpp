@@ -14,6 +14,7 @@
 #include "core/HelpTopics.h"
 #include "core/OptionsRules.h"
 #include "gui/dialogs/HelpWindow.h"
+#include "gui/dialogs/HostInfoDialog.h"
 #include "gui/dialogs/OptionsSheet.h"
 #include "gui/dialogs/ProtocolStatsDialog.h"
 #include "gui/util/ContextHelp.h"
@@ -146,6 +147,23 @@ TEST(StatisticsHelpTest, LabelsCarryTheirTopicsValuesNone) {
     QApplication::sendEvent(ip.findChild<QWidget*>("108"), &request);
     EXPECT_NE(PopUp(), nullptr);
     QWhatsThis::hideText();
+}
+
+// The host information dialog carries the help button too: "Имя хоста" (1007) is topic 32,
+// "Webserver" (52) topic 52; values have none.
+TEST(HostInfoHelpTest, LabelsCarryTheirTopics) {
+    HostInfoDialog dialog(HostInfo{});
+    EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+    const struct {
+        int control;
+        int topic;
+    } cases[] = {{31, 31}, {1007, 32}, {33, 33}, {34, 34}, {35, 35}, {52, 52}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(dialog.findChild<QWidget*>(QString::number(c.control))->whatsThis(),
+                  HelpTopicHtml(c.topic))
+            << c.control;
+    }
+    EXPECT_TRUE(dialog.findChild<QWidget*>(QStringLiteral("1401"))->whatsThis().isEmpty());
 }
 
 }  // namespace

@@ -66,6 +66,7 @@ TEST_F(MenuHelpTest, HighlightingAnItemShowsItsHelpGreyedOrNot) {
          "Временно остановить обновление списка подключений       ", false},
         {"IP statistics", Statistics, cmd::IpStats, false,
          "Показать статистику Internet протокола        ", false},
+        {"options", Tray, cmd::Options, false, "Окно параметров настройки..", false},
         {"show the window: no help", Tray, cmd::ShowWindow, false, nullptr, false},
         {"resume by key", View, cmd::Resume, true, "Возврат в состояние до паузы    ", true},
     };

@@ -289,13 +289,12 @@ TEST_F(OptionsSheetTest, OpensAtThePageShownFirstLast) {
 }
 
 // The window: command 1507 opens the sheet at its page; closing applies stays-on-top without
-// moving the window, rebuilds, and the lookup table hook runs when the limit changed.
+// moving the window, rebuilds, and the lookup table is made anew when the limit changed.
 class OptionsSheetWindowTest : public WindowFixture {};
 
 TEST_F(OptionsSheetWindowTest, CommandOpensTheSheetAndClosingAppliesItsEffects) {
     BuildShown();
-    int recreated = 0;
-    window->recreateLookups = [&] { ++recreated; };
+    ASSERT_EQ(window->Lookups().Pending().Slots(), 10);
     const QRect geometry = window->geometry();
     int shownBefore = 0;
     window->Dialogs().SetRunner([&](QDialog& dialog) {
@@ -319,7 +318,7 @@ TEST_F(OptionsSheetWindowTest, CommandOpensTheSheetAndClosingAppliesItsEffects) 
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->geometry().topLeft(), geometry.topLeft());
     EXPECT_EQ(settings.maxLookups, 5);
-    EXPECT_EQ(recreated, 1);
+    EXPECT_EQ(window->Lookups().Pending().Slots(), 5);  // the table made anew
     EXPECT_EQ(Model()->rowCount(), 1);  // the UDP row only
 
     // Next time: at the page shown first last ("Поиск "); Cancel takes it all back.

@@ -26,6 +26,7 @@
 #include "gui/main/SmallImages.h"
 #include "gui/main/StatusBar.h"
 #include "gui/util/QtText.h"
+#include "gui/workers/LookupPool.h"
 
 namespace tarvex {
 
@@ -62,6 +63,8 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
       settings_(settings),
       outcome_(outcome),
       monitor_(std::make_unique<ConnectionMonitor>(platform, *this, settings, cache_)),
+      lookupPool_(std::make_unique<LookupPool>(platform.ReverseLookup())),
+      lookups_(std::make_unique<LookupEngine>(*this, settings, cache_, *lookupPool_)),
       dialogs_(std::make_unique<DialogHost>(*this)),
       commands_(std::make_unique<CommandActions>()) {
     setWindowTitle(QStringLiteral("Tarvex"));
@@ -80,6 +83,7 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
     refreshTimer_->setSingleShot(true);
     connect(refreshTimer_, &QTimer::timeout, this, &MainWindow::OnRefreshTimer);
 
+    ConnectLookups();
     RegisterCommands();
     CreateMenus();
     CreateAccelerators();
@@ -89,6 +93,8 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
 
 MainWindow::~MainWindow() {
     refreshTimer_->stop();
+    // No answer may reach the engine once the window's state starts to go.
+    lookupPool_->Stop();
     tray_->disconnect(this);
     if (!list_) return;
     // The children outlive this part of the window: they must not call back into it.

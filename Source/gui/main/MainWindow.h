@@ -12,6 +12,7 @@
 
 #include "core/ConnectionMonitor.h"
 #include "core/HostCache.h"
+#include "core/LookupEngine.h"
 #include "core/Settings.h"
 #include "core/View.h"
 #include "gui/main/CommandTable.h"
@@ -29,6 +30,7 @@ class ConnectionListView;
 class StatusBar;
 class DialogHost;
 class HelpWindow;
+class LookupPool;
 struct MenuHooks;
 
 class MainWindow : public QMainWindow, public View {
@@ -60,6 +62,9 @@ class MainWindow : public QMainWindow, public View {
     bool Exited() const { return exited_; }
 
     ConnectionMonitor& Monitor() { return *monitor_; }
+    LookupEngine& Lookups() { return *lookups_; }
+    LookupPool& LookupWorkers() { return *lookupPool_; }
+    const HostCache& Cache() const { return cache_; }
     // Every dialog of the window is created, centred and run here.
     DialogHost& Dialogs() { return *dialogs_; }
 
@@ -87,9 +92,6 @@ class MainWindow : public QMainWindow, public View {
     std::string CurrentTimeText() const override;
     std::string CurrentDateText() const override;
 
-    // Makes the table of lookups in flight anew from maxLookups (after the options sheet
-    // changed it). Set by whoever owns that table; nothing happens while it is unset.
-    std::function<void()> recreateLookups;
     // The help window while it is open, null otherwise.
     HelpWindow* Help() const { return help_.get(); }
     // Stays on top of other windows or not, without moving.
@@ -124,6 +126,10 @@ class MainWindow : public QMainWindow, public View {
     void ToggleToolbar();
     void OpenFilterDialog();
     void OpenInterfaceDialog();
+    // Host names (HostCommands.cpp): lookups, host information, the cache and the tables.
+    void RegisterHostCommands();
+    void ConnectLookups();
+    void ShowHostInfo(int row);
 
     // Snapshot, options, help and About (ShellDialogs.cpp).
     void OpenOptionsSheet();
@@ -148,6 +154,9 @@ class MainWindow : public QMainWindow, public View {
     SettingsLoadOutcome outcome_;
     HostCache cache_;
     std::unique_ptr<ConnectionMonitor> monitor_;
+    // Background lookups: the pool's threads answer through queued signals to the engine.
+    std::unique_ptr<LookupPool> lookupPool_;
+    std::unique_ptr<LookupEngine> lookups_;
 
     CommandTable commandTable_;
     std::unique_ptr<DialogHost> dialogs_;

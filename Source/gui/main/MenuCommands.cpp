@@ -42,6 +42,7 @@ void MainWindow::RegisterCommands() {
     }
     table.Add(cmd::InterfaceButton, [this] { OpenInterfaceDialog(); });
     table.Add(cmd::Interfaces, [this] { OpenInterfaceDialog(); });
+    RegisterHostCommands();
     table.Add(cmd::Snapshot, [this] { monitor_->SaveSnapshot(); });
     table.Add(cmd::Options, [this] { OpenOptionsSheet(); });
     table.Add(cmd::Help, [this] { ShowHelpWindow(); });

@@ -46,9 +46,7 @@ void MainWindow::OpenOptionsSheet() {
         monitor_->Timers(1);
     };
     hooks.setAlwaysOnTop = [this](bool on) { SetAlwaysOnTop(on); };
-    hooks.recreateLookups = [this] {
-        if (recreateLookups) recreateLookups();
-    };
+    hooks.recreateLookups = [this] { lookups_->PendingLookups_Create(); };
     hooks.warn = [this](const std::string& text) {
         ShowWarning(*this, platform_, settings_.refreshInterval, text);
     };

@@ -13,6 +13,7 @@
 #include "gui/main/MenuBuilder.h"
 #include "gui/main/SmallImages.h"
 #include "gui/main/TrayMenuPlacement.h"
+#include "gui/workers/LookupPool.h"
 
 namespace tarvex {
 
@@ -101,6 +102,7 @@ void MainWindow::Exit(ExitRequest request) {
     // The help goes with the window that opened it.
     help_.reset();
     StopRefreshTimer();
+    lookupPool_->Stop();
     monitor_->FreeConnectionRecords();
     // Widths and rectangle are read before the list lets go of its rows.
     SaveSettingsAtExit(platform_, *this, settings_, CaptureWindowState(), outcome_, request);
