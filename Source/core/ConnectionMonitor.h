@@ -51,6 +51,11 @@ class ConnectionMonitor {
     // text without ":" (which shows a message).
     std::optional<std::string> GetSelectedHostText();
 
+    // Probes (Probes.cpp): commands 1207 and 40004 show their start message and give the
+    // selected row's remote address to probe; nullopt (and nothing shown) without a TCP row.
+    std::optional<uint32_t> OnPingCommand();
+    std::optional<uint32_t> OnWebQueryCommand();
+
     // Construction: Creating is set while the main window builds itself; the first
     // RefreshTick runs inside it and reports `outcome`.
     void BeginConstruction(SettingsLoadOutcome outcome);

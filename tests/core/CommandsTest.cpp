@@ -253,9 +253,9 @@ TEST(ToolbarEntries, ListTheThirteenEntriesInOrder) {
 
 TEST(IsCommandBuilt, CarriesTheShellViewFilterAndRowActionCommands) {
     for (int command : {724, 712, 741, 755, 756, 40002, 40010, 40024, 40019, 40020, 40021, 40005,
-                        40006, 40008, 40009, 1212})
+                        40006, 40008, 40009, 1212, 1207, 40004})
         EXPECT_TRUE(IsCommandBuilt(command)) << command;
-    for (int command : {704, 727, 1100, 1207, 1209, 1507, 1901, 1906, 40001, 40004, 0})
+    for (int command : {704, 727, 1100, 1209, 1507, 1901, 1906, 40001, 0})
         EXPECT_FALSE(IsCommandBuilt(command)) << command;
 }
 

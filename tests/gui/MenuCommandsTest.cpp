@@ -172,7 +172,7 @@ namespace {
 
 TEST(CommandActionsTest, LateActionsTakeTheStateAndUnbuiltCommandsStayGreyed) {
     ASSERT_TRUE(IsCommandBuilt(cmd::Refresh));
-    ASSERT_FALSE(IsCommandBuilt(cmd::Ping));
+    ASSERT_FALSE(IsCommandBuilt(cmd::Resolve));
     CommandActions commands;
     QAction early;
     commands.Add(cmd::Refresh, &early);
@@ -190,11 +190,11 @@ TEST(CommandActionsTest, LateActionsTakeTheStateAndUnbuiltCommandsStayGreyed) {
     EXPECT_TRUE(early.isEnabled());
     EXPECT_TRUE(late.isEnabled());
 
-    QAction ping;
-    commands.Add(cmd::Ping, &ping);
-    commands.SetEnabled(cmd::Ping, true);
-    EXPECT_FALSE(ping.isEnabled());
-    EXPECT_TRUE(commands.Enabled(cmd::Ping));
+    QAction resolve;
+    commands.Add(cmd::Resolve, &resolve);
+    commands.SetEnabled(cmd::Resolve, true);
+    EXPECT_FALSE(resolve.isEnabled());
+    EXPECT_TRUE(commands.Enabled(cmd::Resolve));
 }
 
 }  // namespace

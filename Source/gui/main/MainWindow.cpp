@@ -25,6 +25,7 @@
 #include "gui/main/SmallImages.h"
 #include "gui/main/StatusBar.h"
 #include "gui/util/QtText.h"
+#include "gui/workers/ProbeThreads.h"
 
 namespace tarvex {
 
@@ -61,6 +62,7 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
       settings_(settings),
       outcome_(outcome),
       monitor_(std::make_unique<ConnectionMonitor>(platform, *this, settings, cache_)),
+      probes_(std::make_unique<ProbeThreads>()),
       dialogs_(std::make_unique<DialogHost>(*this)),
       commands_(std::make_unique<CommandActions>()) {
     setWindowTitle(QStringLiteral("Tarvex"));
@@ -80,6 +82,7 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
     connect(refreshTimer_, &QTimer::timeout, this, &MainWindow::OnRefreshTimer);
 
     RegisterCommands();
+    ConnectProbes();
     CreateMenus();
     CreateAccelerators();
     CreateTrayIcon();
@@ -88,6 +91,7 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
 
 MainWindow::~MainWindow() {
     refreshTimer_->stop();
+    probes_->StopAll(kProbeStopBound);
     tray_->disconnect(this);
     if (!list_) return;
     // The children outlive this part of the window: they must not call back into it.

@@ -25,6 +25,7 @@ class CommandActions;
 class ConnectionListView;
 class StatusBar;
 class DialogHost;
+class ProbeThreads;
 struct MenuHooks;
 
 class MainWindow : public QMainWindow, public View {
@@ -58,6 +59,11 @@ class MainWindow : public QMainWindow, public View {
     ConnectionMonitor& Monitor() { return *monitor_; }
     // Every dialog of the window is created, centred and run here.
     DialogHost& Dialogs() { return *dialogs_; }
+    // The hosts resolved so far and their web-server banners.
+    const HostCache& Cache() const { return cache_; }
+    HostCache& Cache() { return cache_; }
+    // The ping and web-query threads in flight.
+    ProbeThreads& Probes() { return *probes_; }
 
     // Tests replace the modal boxes so nothing blocks.
     std::function<void(const QString&)> warningPresenter;
@@ -109,6 +115,11 @@ class MainWindow : public QMainWindow, public View {
     void ToggleToolbar();
     void OpenFilterDialog();
 
+    // Ping and web query: started on their threads, results shown here (ProbeCommands.cpp).
+    void ConnectProbes();
+    void OnPingCommand();
+    void OnWebQueryCommand();
+
     // List notifications (ListEvents.cpp).
     void ConnectListSignals();
     void OnSelectionChanged();
@@ -127,6 +138,8 @@ class MainWindow : public QMainWindow, public View {
     SettingsLoadOutcome outcome_;
     HostCache cache_;
     std::unique_ptr<ConnectionMonitor> monitor_;
+    // Goes before the cache and the monitor: no result arrives once they are gone.
+    std::unique_ptr<ProbeThreads> probes_;
 
     CommandTable commandTable_;
     std::unique_ptr<DialogHost> dialogs_;

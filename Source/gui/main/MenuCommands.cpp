@@ -33,6 +33,8 @@ void MainWindow::RegisterCommands() {
     table.Add(cmd::FiltersOff, [this] { monitor_->OnFiltersOffCommand(); });
     table.Add(cmd::CloseConnection, [this] { monitor_->OnCloseCommand(); });
     table.Add(cmd::CopyHost, [this] { monitor_->OnCopyCommand(); });
+    table.Add(cmd::Ping, [this] { OnPingCommand(); });
+    table.Add(cmd::WebQuery, [this] { OnWebQueryCommand(); });
 }
 
 void MainWindow::OpenFilterDialog() {

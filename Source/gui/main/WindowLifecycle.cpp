@@ -11,6 +11,7 @@
 #include "gui/main/MainWindow.h"
 #include "gui/main/MenuBuilder.h"
 #include "gui/main/SmallImages.h"
+#include "gui/workers/ProbeThreads.h"
 
 namespace tarvex {
 
@@ -96,6 +97,8 @@ void MainWindow::Exit(ExitRequest request) {
     exited_ = true;
     TrayIcon(kTrayDelete);
     StopRefreshTimer();
+    // Probes in flight are told to stop; the end waits for them only a short while.
+    probes_->StopAll(kProbeStopBound);
     monitor_->FreeConnectionRecords();
     // Widths and rectangle are read before the list lets go of its rows.
     SaveSettingsAtExit(platform_, *this, settings_, CaptureWindowState(), outcome_, request);
