@@ -160,7 +160,7 @@ TEST_F(IcmpSocketTest, WithNeitherSocketTheMeasurementFailsAtOnce) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 2) << "could not drop to nobody";
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "could not become nobody (uid 65534)";
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
