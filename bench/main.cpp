@@ -14,11 +14,15 @@
 #include "NetworkNamespace.h"
 #include "ProcessInfo.h"
 #include "SizeRun.h"
+#include "StatisticsRun.h"
 #include "Summary.h"
 
 namespace {
 
 using namespace tarvex::bench;
+
+// 100 veth pairs: 200 interfaces (and loopback) for the statistics dialogs.
+constexpr int kStatisticsVeths = 100;
 
 struct Options {
     std::vector<int> sizes{1000, 20000};
@@ -134,16 +138,20 @@ int main(int argc, char** argv) {
 
     MedianCollector collector;
     std::vector<SizeResult> results;
+    StatisticsResult statistics;
     try {
         for (const int sockets : options.sizes) {
             results.push_back(RunAtSize({sockets, RepetitionsFor(sockets, options)}, collector));
         }
+        statistics = RunStatistics(context.ownNamespace, kStatisticsVeths,
+                                   options.repetitions > 0 ? options.repetitions * 10 : 201);
     } catch (const std::exception& e) {
         std::cerr << "tarvex_bench: " << e.what() << '\n';
         return 1;
     }
     context.loadAfter = LoadAverage();
     PrintSummary(std::cout, results, context);
+    PrintStatistics(std::cout, statistics);
     for (const auto& [name, error] : collector.Errors()) {
         std::cerr << "tarvex_bench: " << name << " failed: " << error << '\n';
     }

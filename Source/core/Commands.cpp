@@ -156,10 +156,13 @@ constexpr int kToolTipFromMenuHelp[] = {cmd::Ping,    cmd::Resolve,  cmd::CopyHo
                                         cmd::Options, cmd::WebQuery, cmd::CloseConnection};
 
 constexpr int kBuiltCommands[] = {
-    cmd::Exit,          cmd::ShowWindow, cmd::Refresh,   cmd::Resume,        cmd::Pause,
-    cmd::NoAction,      cmd::Toolbar,    cmd::ViewAll,   cmd::ViewListening, cmd::ViewEstablished,
-    cmd::ViewTransient, cmd::Filters,    cmd::WatchHost, cmd::FiltersOff,    cmd::CloseConnection,
-    cmd::CopyHost,      cmd::Ping,       cmd::WebQuery};
+    cmd::Exit,          cmd::ShowWindow,      cmd::Refresh,         cmd::Resume,
+    cmd::Pause,         cmd::NoAction,        cmd::Toolbar,         cmd::ViewAll,
+    cmd::ViewListening, cmd::ViewEstablished, cmd::ViewTransient,   cmd::Filters,
+    cmd::WatchHost,     cmd::FiltersOff,      cmd::CloseConnection, cmd::CopyHost,
+    cmd::IpStats,       cmd::TcpStats,        cmd::IcmpInStats,     cmd::IcmpOutStats,
+    cmd::UdpStats,      cmd::InterfaceButton, cmd::Interfaces,      cmd::Ping,
+    cmd::WebQuery};
 
 template <class Range>
 bool Contains(const Range& range, int value) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 namespace tarvex {
 namespace {
@@ -13,6 +12,15 @@ int CenteredInside(int size, int refStart, int refSize, int areaStart, int areaS
     if (start < areaStart) return areaStart;
     if (start + size > areaStart + areaSize) return areaStart + areaSize - size;
     return start;
+}
+
+// One axis of the tray menu: ending at the cursor, else starting there, else inside the area.
+int BesideCursor(int size, int cursor, int areaStart, int areaSize) {
+    const int64_t areaEnd = int64_t{areaStart} + areaSize;
+    int64_t start = int64_t{cursor} - size;
+    if (start < areaStart) start = cursor;
+    if (start + size > areaEnd) start = areaEnd - size;
+    return static_cast<int>(std::max<int64_t>(start, areaStart));
 }
 
 // One side of the size: at least the minimum, at most what the screen offers.
@@ -44,11 +52,18 @@ Rect ListViewRect(int clientWidth, int clientHeight, bool toolbarShown) {
 }
 
 int Column0Width(int listClientWidth, const SettingsRecord& settings) {
-    // Stored widths are used unchecked, so the sum is taken in 64 bits.
-    const int64_t width = int64_t{listClientWidth} - settings.columnWidth[3] -
-                          settings.columnWidth[2] - settings.columnWidth[1];
-    if (width <= 0) return kMinColumn0Width;
-    return static_cast<int>(std::min<int64_t>(width, std::numeric_limits<int>::max()));
+    // Stored widths are used unchecked: the difference wraps in 32 bits, never overflows.
+    const uint32_t difference = static_cast<uint32_t>(listClientWidth) -
+                                static_cast<uint32_t>(settings.columnWidth[3]) -
+                                static_cast<uint32_t>(settings.columnWidth[2]) -
+                                static_cast<uint32_t>(settings.columnWidth[1]);
+    const auto width = static_cast<int16_t>(static_cast<uint16_t>(difference & 0xFFFFu));
+    return width <= 0 ? kMinColumn0Width : width;
+}
+
+Rect TrayMenuRect(int cursorX, int cursorY, int width, int height, const Rect& screen) {
+    return {BesideCursor(width, cursorX, screen.left, screen.width),
+            BesideCursor(height, cursorY, screen.top, screen.height), width, height};
 }
 
 Rect CenterDialogRect(const Rect& dialog, const Rect& reference, const Rect& workArea) {

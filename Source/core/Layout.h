@@ -25,9 +25,14 @@ std::array<int, 4> StatusPartEdges(int clientWidth);
 // Where the list goes in a client area of W x H.
 Rect ListViewRect(int clientWidth, int clientHeight, bool toolbarShown);
 
-// Column 0 takes what the recorded widths of columns 1 to 3 leave of the list's client width;
-// never below a small positive minimum.
+// Column 0 takes what the recorded widths of columns 1 to 3 leave of the list's client width.
+// The width travels as a signed 16-bit quantity (the low 16 bits of the 32-bit difference); a
+// width at or below 0 gets a small positive minimum.
 int Column0Width(int listClientWidth, const SettingsRecord& settings);
+
+// The tray menu opens with its bottom-right corner at the cursor. A side that would leave the
+// screen flips to the other side of the cursor; what still does not fit is pushed inside.
+Rect TrayMenuRect(int cursorX, int cursorY, int width, int height, const Rect& screen);
 
 // Centre `dialog` over `reference`, kept inside `workArea`; halves round toward minus infinity.
 Rect CenterDialogRect(const Rect& dialog, const Rect& reference, const Rect& workArea);

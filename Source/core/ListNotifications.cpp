@@ -35,6 +35,25 @@ void OnListItemChanged(View& view, std::string_view column0Text, int selectedCou
     }
 }
 
+void OnListSelectionChanged(View& view, std::optional<std::string_view> lostRowText,
+                            std::optional<std::string_view> gainedRowText, int selectedCount) {
+    if (lostRowText) {
+        OnListItemChanged(view, *lostRowText, std::max(0, selectedCount - (gainedRowText ? 1 : 0)));
+    }
+    if (gainedRowText) OnListItemChanged(view, *gainedRowText, selectedCount);
+}
+
+ListMouseAction OnListMouse(ListMouse mouse, int row, int column) {
+    const bool onRow = row >= 0;
+    switch (mouse) {
+        case ListMouse::DoubleClick:
+            return onRow && column == 0 ? ListMouseAction::HostInformation : ListMouseAction::None;
+        case ListMouse::RightClick:
+            return onRow && column == 0 ? ListMouseAction::ContextMenu : ListMouseAction::None;
+    }
+    return ListMouseAction::None;
+}
+
 bool HostOfDoubleClickedRow(View& view, std::string_view column0Text, std::string& host) {
     if (IsWildcardRow(column0Text)) return false;
     std::string text(column0Text.substr(0, kMaxColumnText));

@@ -55,6 +55,102 @@ struct StoreResult {
 using TcpTable = Table<TcpEntry>;
 using UdpTable = Table<UdpEntry>;
 
+// Protocol counters of the machine (the MIB-II groups), in full: the kernel keeps most of them
+// as 64-bit values.
+struct IpStatistics {
+    uint64_t forwarding = 0;  // 1: the machine forwards (acts as a gateway), 2: it does not
+    uint64_t defaultTtl = 0;
+    uint64_t inReceives = 0;
+    uint64_t inHdrErrors = 0;
+    uint64_t inAddrErrors = 0;
+    uint64_t inUnknownProtos = 0;
+    uint64_t outRequests = 0;
+    uint64_t outNoRoutes = 0;
+    uint64_t reasmTimeout = 0;
+};
+
+// The connection limit when it is dynamic.
+inline constexpr int64_t kTcpMaxConnDynamic = -1;
+
+struct TcpStatistics {
+    uint64_t rtoAlgorithm = 0;  // 1 other, 2 constant, 3 MIL-STD-1778, 4 Van Jacobson
+    int64_t maxConn = 0;        // kTcpMaxConnDynamic or a limit
+    uint64_t attemptFails = 0;
+    uint64_t inSegs = 0;
+    uint64_t outSegs = 0;
+    uint64_t retransSegs = 0;
+};
+
+struct UdpStatistics {
+    uint64_t inDatagrams = 0;
+    uint64_t noPorts = 0;
+    uint64_t inErrors = 0;
+    uint64_t outDatagrams = 0;
+};
+
+// One direction of ICMP: the messages received, or those sent.
+struct IcmpCounts {
+    uint64_t destUnreachs = 0;
+    uint64_t timeExcds = 0;
+    uint64_t parmProbs = 0;
+    uint64_t srcQuenchs = 0;
+    uint64_t redirects = 0;
+    uint64_t echos = 0;
+    uint64_t echoReps = 0;
+    uint64_t timestamps = 0;
+    uint64_t timestampReps = 0;
+    uint64_t addrMasks = 0;
+    uint64_t addrMaskReps = 0;
+};
+
+struct IcmpStatistics {
+    IcmpCounts in;
+    IcmpCounts out;
+};
+
+// Interface kinds, numbered as the interface MIB (ifType) numbers them.
+namespace if_type {
+enum : uint32_t {
+    Other = 1,
+    Ethernet = 6,
+    TokenRing = 9,
+    Fddi = 15,
+    Ppp = 23,
+    Loopback = 24,
+    Slip = 28,
+    Ieee80211 = 71,
+    Tunnel = 131,
+};
+}  // namespace if_type
+
+// A network interface as the interface list names it.
+struct AdapterListEntry {
+    uint32_t index = 0;  // the system's interface index
+    std::string description;
+};
+
+// An IPv4 address with its mask, both in network byte order.
+struct AddressWithMask {
+    uint32_t address = 0;
+    uint32_t mask = 0;
+};
+
+// Everything shown of one interface, read afresh each time.
+struct AdapterRecord {
+    uint32_t index = 0;
+    std::string description;
+    uint32_t type = if_type::Other;
+    std::vector<uint8_t> hardwareAddress;
+    std::optional<AddressWithMask> firstAddress;  // the first IPv4 address
+    std::optional<uint32_t> gateway;              // the first default gateway
+    std::optional<uint32_t> dhcpServer;           // when the address was leased by DHCP
+    std::optional<uint64_t> speedBitsPerSecond;   // when the driver reports one
+    uint64_t inErrors = 0;
+    uint64_t outErrors = 0;
+    uint64_t inOctets = 0;
+    uint64_t outOctets = 0;
+};
+
 class Platform {
   public:
     virtual ~Platform() = default;
@@ -83,6 +179,17 @@ class Platform {
 
     // The system's text for an error code (errno), empty when it has none.
     virtual std::string ErrorText(int error) = 0;
+
+    // The machine's protocol counters, each group read afresh; nullopt when it cannot be read.
+    virtual std::optional<IpStatistics> ReadIpStatistics() = 0;
+    virtual std::optional<TcpStatistics> ReadTcpStatistics() = 0;
+    virtual std::optional<UdpStatistics> ReadUdpStatistics() = 0;
+    virtual std::optional<IcmpStatistics> ReadIcmpStatistics() = 0;
+
+    // The network interfaces in the system's order; nullopt when the list cannot be read.
+    virtual std::optional<std::vector<AdapterListEntry>> ReadAdapterList() = 0;
+    // One interface by its index; nullopt when it is gone or cannot be read.
+    virtual std::optional<AdapterRecord> ReadAdapter(uint32_t index) = 0;
 };
 
 }  // namespace tarvex

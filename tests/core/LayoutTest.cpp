@@ -58,15 +58,49 @@ TEST(Column0Width, TakesWhatTheRecordedColumnsLeave) {
         {"one pixel left", 329, {233, 164, 59, 105}, 1},
         {"nothing left", 328, {233, 164, 59, 105}, kMinColumn0Width},
         {"narrower than the others", 100, {233, 164, 59, 105}, kMinColumn0Width},
-        {"huge stored widths", 561, {0, INT_MAX, INT_MAX, INT_MAX}, kMinColumn0Width},
-        {"huge negative stored widths", 561, {0, INT_MIN, INT_MIN, INT_MIN}, INT_MAX},
         {"negative stored width", 500, {0, -100, 0, 0}, 600},
+        // The width travels as a signed 16-bit quantity: the low 16 bits of the difference.
+        {"largest 16-bit width", 32767, {0, 0, 0, 0}, 32767},
+        {"low 16 bits read as negative", 32768, {0, 0, 0, 0}, kMinColumn0Width},
+        {"minus one", 327, {233, 164, 59, 105}, kMinColumn0Width},
+        {"past 65536 wraps", 600, {0, -65536, 0, 0}, 600},
+        {"wraps to zero", 65536, {0, 0, 0, 0}, kMinColumn0Width},
+        {"huge stored widths", 561, {0, INT_MAX, INT_MAX, INT_MAX}, 564},
+        {"huge negative stored widths", 561, {0, INT_MIN, INT_MIN, INT_MIN}, 561},
+        {"huge stored widths leaving a negative 16-bit width",
+         561,
+         {0, INT_MAX, INT_MAX, 1000},
+         kMinColumn0Width},
     };
     for (const Case& c : cases) {
         SettingsRecord settings;
         DefaultSettings(settings);
         std::copy(std::begin(c.widths), std::end(c.widths), std::begin(settings.columnWidth));
         EXPECT_EQ(Column0Width(c.listWidth, settings), c.expected) << c.what;
+    }
+}
+
+TEST(TrayMenuRect, BottomRightCornerAtTheCursorInsideTheScreen) {
+    const Rect screen{0, 0, 800, 600};
+    struct Case {
+        const char* what;
+        int x, y, width, height;
+        Rect area;
+        int left, top;
+    };
+    const Case cases[] = {
+        {"tray at the bottom right", 785, 585, 197, 90, screen, 588, 495},
+        {"at the screen's corner", 800, 600, 197, 90, screen, 603, 510},
+        {"tray at the top left: opens below and right", 10, 5, 197, 90, screen, 10, 5},
+        {"tray at the top right: opens below", 790, 5, 197, 90, screen, 593, 5},
+        {"tray at the bottom left: opens above", 10, 590, 197, 90, screen, 10, 500},
+        {"taller than the screen", 400, 300, 197, 700, screen, 203, 0},
+        {"second screen", 1900, 1060, 197, 90, {800, 0, 1120, 1080}, 1703, 970},
+        {"fits exactly", 197, 90, 197, 90, screen, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ExpectRect(TrayMenuRect(c.x, c.y, c.width, c.height, c.area),
+                   {c.left, c.top, c.width, c.height}, c.what);
     }
 }
 

@@ -33,8 +33,10 @@ SOCKET=$XDG_RUNTIME_DIR/Tarvex-$(id -u)
 readonly SOCKET
 readonly SETTINGS=$XDG_CONFIG_HOME/Quillon/Tarvex/нАСТРОЙК
 
+# A shell without job control starts background commands with SIGINT and SIGQUIT ignored, and
+# the program keeps a stop signal it was started without: start it as a terminal's shell does.
 start_first() {
-    "$BIN" >"$WORK/first.log" 2>&1 &
+    env --default-signal=INT,QUIT "$BIN" >"$WORK/first.log" 2>&1 &
     FIRST_PID=$!
     for ((i = 0; i < WAIT_STEPS; i++)); do
         [[ -S $SOCKET ]] && return 0

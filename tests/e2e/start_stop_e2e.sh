@@ -58,7 +58,9 @@ default_record() {
 
 # Starts the program in the background; PID is its process.
 start() {
-    "$@" >"$WORK/out.log" 2>&1 &
+    # Started as a terminal's shell starts it: a shell without job control would start it with
+    # SIGINT and SIGQUIT ignored, and the program keeps a stop signal it was started without.
+    env --default-signal=INT,QUIT "$@" >"$WORK/out.log" 2>&1 &
     PID=$!
     PIDS+=("$PID")
 }

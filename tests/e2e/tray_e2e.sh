@@ -1,12 +1,13 @@
 #!/bin/bash
 # The tray on a real X display: a window manager (openbox) and a tray (trayer) on Xvfb.
+# A right click on the icon opens the tray menu with its bottom-right corner at the cursor.
 # Minimising hides the window behind the tray icon; a left click on the icon and a second
 # copy each bring it back; a run that ends while hidden saves the restored rectangle.
 # Usage: tray_e2e.sh <path to tarvex>   (runs itself under xvfb-run)
 set -u
 
 readonly BIN=${1:?usage: tray_e2e.sh <path to tarvex>}
-for tool in xvfb-run openbox trayer xdotool xwininfo; do
+for tool in xvfb-run openbox trayer xdotool xwininfo xprop; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
 done
 if [[ -z ${TARVEX_TRAY_INNER:-} ]]; then
@@ -53,6 +54,20 @@ is_viewable() { [[ $(map_state) == IsViewable ]]; }
 is_hidden() { [[ $(map_state) == IsUnMapped ]]; }
 find_window() { WINDOW=$(xdotool search --onlyvisible --name '^Tarvex$' 2>/dev/null | head -1); [[ -n $WINDOW ]]; }
 field() { od -An -tu4 -j "$1" -N4 "$SETTINGS" | tr -d ' '; }
+# The pop-up menu of the program when one is shown: a shown window owned by another.
+find_menu() {
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$TARVEX" 2>/dev/null); do
+        xprop -id "$w" WM_TRANSIENT_FOR 2>/dev/null | grep -q "window id" && MENU=$w && return 0
+    done
+    return 1
+}
+no_menu() { ! find_menu; }
+# The menu's bottom-right corner as "x,y" (one past its last pixel, as the cursor sees it).
+menu_corner() {
+    xwininfo -id "$MENU" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+        /Width:/ {w = $2} /Height:/ {h = $2} END {print x + w "," y + h}'
+}
 
 openbox >/dev/null 2>&1 &
 PIDS+=($!)
@@ -64,6 +79,17 @@ sleep 1
 TARVEX=$!
 PIDS+=($TARVEX)
 wait_for "the window did not appear" find_window
+
+# Points of the icon, the middle and near its edges.
+for cursor in "788 588" "779 579" "797 597"; do
+    read -r x y <<<"$cursor"
+    xdotool mousemove "$x" "$y" click 3
+    wait_for "a right click at $x,$y opened no menu" find_menu
+    corner=$(menu_corner)
+    [[ $corner == "$x,$y" ]] || fail "the tray menu's bottom-right corner is at $corner, not at the cursor $x,$y"
+    xdotool key Escape
+    wait_for "Escape did not close the tray menu" no_menu
+done
 
 xdotool windowminimize "$WINDOW"
 wait_for "minimising did not hide the window" is_hidden

@@ -62,4 +62,39 @@ std::string FakePlatform::ErrorText(int error) {
     return std::strerror(error);
 }
 
+std::optional<IpStatistics> FakePlatform::ReadIpStatistics() {
+    ++statisticsReads;
+    return ipStatistics;
+}
+
+std::optional<TcpStatistics> FakePlatform::ReadTcpStatistics() {
+    ++statisticsReads;
+    return tcpStatistics;
+}
+
+std::optional<UdpStatistics> FakePlatform::ReadUdpStatistics() {
+    ++statisticsReads;
+    return udpStatistics;
+}
+
+std::optional<IcmpStatistics> FakePlatform::ReadIcmpStatistics() {
+    ++statisticsReads;
+    return icmpStatistics;
+}
+
+std::optional<std::vector<AdapterListEntry>> FakePlatform::ReadAdapterList() {
+    if (failAdapterList) return std::nullopt;
+    std::vector<AdapterListEntry> list;
+    for (const AdapterRecord& a : adapters) list.push_back({a.index, a.description});
+    return list;
+}
+
+std::optional<AdapterRecord> FakePlatform::ReadAdapter(uint32_t index) {
+    adapterReads.push_back(index);
+    for (const AdapterRecord& a : adapters) {
+        if (a.index == index) return a;
+    }
+    return std::nullopt;
+}
+
 }  // namespace tarvex::test

@@ -28,6 +28,12 @@ class FakePlatform : public Platform {
     std::string SettingsPlace() override { return "/fake/Quillon/Tarvex/нАСТРОЙК"; }
     std::string SystemDescription() override { return systemDescription; }
     std::string ErrorText(int error) override;
+    std::optional<IpStatistics> ReadIpStatistics() override;
+    std::optional<TcpStatistics> ReadTcpStatistics() override;
+    std::optional<UdpStatistics> ReadUdpStatistics() override;
+    std::optional<IcmpStatistics> ReadIcmpStatistics() override;
+    std::optional<std::vector<AdapterListEntry>> ReadAdapterList() override;
+    std::optional<AdapterRecord> ReadAdapter(uint32_t index) override;
 
     // Scripted state.
     TcpTable tcp{TableStatus::Ok, {}, 0};
@@ -40,7 +46,19 @@ class FakePlatform : public Platform {
     // SetTcpEntry answers this; with 0 a deleted entry leaves the scripted table.
     int setTcpEntryError = 0;
 
+    // Protocol counters; nullopt: the read fails.
+    std::optional<IpStatistics> ipStatistics = IpStatistics{};
+    std::optional<TcpStatistics> tcpStatistics = TcpStatistics{};
+    std::optional<UdpStatistics> udpStatistics = UdpStatistics{};
+    std::optional<IcmpStatistics> icmpStatistics = IcmpStatistics{};
+    // Interfaces in list order; failAdapterList: the list cannot be read. ReadAdapter finds
+    // a record by index, nullopt when none has it (a removed interface).
+    std::vector<AdapterRecord> adapters;
+    bool failAdapterList = false;
+
     // What was asked.
+    int statisticsReads = 0;
+    std::vector<uint32_t> adapterReads;
     std::vector<TcpEntry> setTcpEntries;
     int tcpReads = 0;
     int udpReads = 0;

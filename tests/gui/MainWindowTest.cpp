@@ -98,6 +98,33 @@ TEST_F(MainWindowTest, ListFillsTheClientBetweenToolbarAndStatusBar) {
     EXPECT_EQ(List()->columnWidth(0), Column0Width(List()->viewport()->width(), settings));
 }
 
+// A record with a corrupt width: column 0 gets the low 16 bits of what the recorded widths
+// leave, and the minimum where those read as zero or less.
+TEST_F(MainWindowTest, ColumnZeroFollowsThe16BitRuleForCorruptRecordedWidths) {
+    const struct {
+        const char* what;
+        int32_t width1;
+        int extra;     // beyond what columns 2 and 3 leave
+        bool minimum;  // the minimum instead
+    } cases[] = {
+        {"65536 less wraps to nothing less", -65536, 0, false},
+        {"65576 less wraps to 40 more", -65576, 40, false},
+        {"40000 less reads as negative", -40000, 0, true},
+    };
+    for (const auto& c : cases) {
+        settings.columnWidth[1] = c.width1;
+        BuildShown(500, 320);
+        // The user widens the window.
+        window->resize(560, 320);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return window->centralWidget()->width() == 560 && List()->width() == 560;
+        })) << c.what;
+        const int left = List()->viewport()->width() - settings.columnWidth[3] -
+                         settings.columnWidth[2] + c.extra;
+        EXPECT_EQ(List()->columnWidth(0), c.minimum ? kMinColumn0Width : left) << c.what;
+    }
+}
+
 TEST_F(MainWindowTest, ToolbarToggleMovesTheListAndRecreatesDisabledRowButtons) {
     settings.toolbarShown = 0;
     BuildShown();

@@ -10,7 +10,14 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
+#include <QWindow>
 #include <memory>
+#include <ostream>
+
+// QString values in failure messages as text.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 #include "core/Settings.h"
 #include "fakes/FakePlatform.h"
@@ -19,6 +26,14 @@
 #include "gui/main/StatusBar.h"
 
 namespace tarvex::test {
+
+// A mouse event at `pos` of `widget`, sent through its window as the pointer's own events come:
+// a right press then brings a context menu, and two presses make a double click.
+inline void Pointer(QTest::MouseAction action, QWidget* widget, Qt::MouseButton button,
+                    QPoint pos) {
+    QWindow* window = widget->window()->windowHandle();
+    QTest::mouseEvent(action, window, button, {}, window->mapFromGlobal(widget->mapToGlobal(pos)));
+}
 
 class WindowFixture : public ::testing::Test {
   protected:

@@ -4,6 +4,7 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
+#include "core/Layout.h"
 #include "gui/list/ConnectionModel.h"
 
 namespace tarvex {
@@ -61,6 +62,8 @@ ConnectionListView::ConnectionListView(QWidget* parent)
     header->setHighlightSections(false);
     header->setSortIndicatorShown(false);
     header->setStretchLastSection(false);
+    // The style's own minimum would overrule the narrow widths a record or the layout asks for.
+    header->setMinimumSectionSize(kMinColumn0Width);
 }
 
 // A reset leaves the scroll bars alone, so the list stays where the user scrolled it.

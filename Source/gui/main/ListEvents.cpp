@@ -1,7 +1,7 @@
 // What the main window does when the list's selection changes or a row is clicked.
 
-#include <QCursor>
 #include <QItemSelectionModel>
+#include <optional>
 #include <string>
 
 #include "core/ListNotifications.h"
@@ -12,33 +12,61 @@
 
 namespace tarvex {
 
+namespace {
+
+// The top row of a selection change, or -1 when it names none.
+int TopRow(const QItemSelection& selection) {
+    int top = -1;
+    for (const QItemSelectionRange& range : selection) {
+        if (top < 0 || range.top() < top) top = range.top();
+    }
+    return top;
+}
+
+int RowOf(const QModelIndex& index) { return index.isValid() ? index.row() : -1; }
+
+}  // namespace
+
 void MainWindow::ConnectListSignals() {
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { OnSelectionChanged(); });
+            &MainWindow::OnSelectionChanged);
     connect(list_, &QAbstractItemView::doubleClicked, this, &MainWindow::OnDoubleClicked);
     connect(list_, &QWidget::customContextMenuRequested, this, &MainWindow::OnContextMenuRequested);
 }
 
-void MainWindow::OnSelectionChanged() {
-    // The changed row: the one selected now, or the one that lost the selection.
-    const int selected = list_->FirstSelectedRow();
-    const int changed = selected >= 0 ? selected : selectionMark_;
-    if (selected >= 0) selectionMark_ = selected;
-    OnListItemChanged(*this, list_->Model().Column0Text(changed), list_->SelectedCount());
+void MainWindow::OnSelectionChanged(const QItemSelection& selected,
+                                    const QItemSelection& deselected) {
+    const int gained = TopRow(selected);
+    const int lost = TopRow(deselected);
+    if (gained >= 0) selectionMark_ = gained;
+    const ConnectionModel& model = list_->Model();
+    const auto text = [&model](int row) -> std::optional<std::string_view> {
+        if (row < 0) return std::nullopt;
+        return model.Column0Text(row);
+    };
+    OnListSelectionChanged(*this, text(lost), text(gained), list_->SelectedCount());
 }
 
 void MainWindow::OnDoubleClicked(const QModelIndex& index) {
-    if (!index.isValid()) return;
+    if (OnListMouse(ListMouse::DoubleClick, RowOf(index), index.column()) !=
+        ListMouseAction::HostInformation) {
+        return;
+    }
     std::string host;
     if (!HostOfDoubleClickedRow(*this, list_->Model().Column0Text(index.row()), host)) return;
     // The host information dialog takes `host` once it exists.
 }
 
 void MainWindow::OnContextMenuRequested(const QPoint& position) {
-    if (!list_->indexAt(position).isValid()) return;
+    const QModelIndex index = list_->indexAt(position);
+    if (OnListMouse(ListMouse::RightClick, RowOf(index), index.column()) !=
+        ListMouseAction::ContextMenu) {
+        return;
+    }
     const ConnectionRecord* record = monitor_->GetRowRecord(selectionMark_);
     const std::unique_ptr<QMenu> menu = BuildRowContextMenu(record, Hooks());
-    menu->exec(QCursor::pos());
+    // At the pointer, where the click was.
+    menu->exec(list_->viewport()->mapToGlobal(position));
 }
 
 }  // namespace tarvex

@@ -14,6 +14,7 @@
 #include "core/View.h"
 #include "gui/main/CommandTable.h"
 
+class QItemSelection;
 class QMenu;
 class QTimer;
 class QToolBar;
@@ -114,6 +115,7 @@ class MainWindow : public QMainWindow, public View {
     void ShowMenuHelp(int command);
     void ToggleToolbar();
     void OpenFilterDialog();
+    void OpenInterfaceDialog();
 
     // Ping and web query: started on their threads, results shown here (ProbeCommands.cpp).
     void ConnectProbes();
@@ -122,7 +124,7 @@ class MainWindow : public QMainWindow, public View {
 
     // List notifications (ListEvents.cpp).
     void ConnectListSignals();
-    void OnSelectionChanged();
+    void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void OnDoubleClicked(const QModelIndex& index);
     void OnContextMenuRequested(const QPoint& position);
 

@@ -1,6 +1,12 @@
 #include "gui/main/MenuBuilder.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 
 #include "core/ListNotifications.h"
 #include "gui/main/CommandActions.h"
@@ -9,6 +15,41 @@
 namespace tarvex {
 
 namespace {
+
+// Greyed items are highlighted like the others (mouse and keys stop on them, the bar shows
+// under their grey text), so a greyed item's help reaches the status bar too. Some styles
+// skip them otherwise.
+class MenuStyle : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_Menu_AllowActiveAndDisabled) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const bool greyedHighlighted =
+            (option->state & State_Selected) && !(option->state & State_Enabled);
+        if (element == CE_MenuItem && greyedHighlighted) {
+            painter->fillRect(option->rect,
+                              option->palette.brush(QPalette::Active, QPalette::Highlight));
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+// One style for every menu, over the application's own; it goes with the application.
+QStyle* SharedMenuStyle() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new MenuStyle(QStyleFactory::create(QApplication::style()->name()));
+        style->setParent(qApp);
+    }
+    return style;
+}
 
 QAction* AddCommandItem(QMenu& menu, const MenuItem& item, const MenuHooks& hooks,
                         CommandActions* commands) {
@@ -38,6 +79,7 @@ void AddSubmenu(QMenu& menu, const MenuItem& item, const MenuHooks& hooks,
 }  // namespace
 
 void FillMenu(QMenu& menu, const MenuItem& item, const MenuHooks& hooks, CommandActions* commands) {
+    menu.setStyle(SharedMenuStyle());
     for (const MenuItem& child : item.submenu) {
         if (child.separator) {
             menu.addSeparator();

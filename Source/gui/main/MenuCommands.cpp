@@ -6,9 +6,12 @@
 #include <QToolBar>
 
 #include "core/Commands.h"
+#include "core/InterfaceStatistics.h"
 #include "core/Status.h"
 #include "gui/dialogs/DialogHost.h"
 #include "gui/dialogs/FilterDialog.h"
+#include "gui/dialogs/InterfaceStatsDialog.h"
+#include "gui/dialogs/ProtocolStatsDialog.h"
 #include "gui/main/CommandActions.h"
 #include "gui/main/MainWindow.h"
 #include "gui/main/MenuBuilder.h"
@@ -35,6 +38,12 @@ void MainWindow::RegisterCommands() {
     table.Add(cmd::CopyHost, [this] { monitor_->OnCopyCommand(); });
     table.Add(cmd::Ping, [this] { OnPingCommand(); });
     table.Add(cmd::WebQuery, [this] { OnWebQueryCommand(); });
+    for (int page :
+         {cmd::IpStats, cmd::TcpStats, cmd::IcmpInStats, cmd::IcmpOutStats, cmd::UdpStats}) {
+        table.Add(page, [this, page] { dialogs_->Run<ProtocolStatsDialog>(page, platform_); });
+    }
+    table.Add(cmd::InterfaceButton, [this] { OpenInterfaceDialog(); });
+    table.Add(cmd::Interfaces, [this] { OpenInterfaceDialog(); });
 }
 
 void MainWindow::OpenFilterDialog() {
@@ -44,6 +53,16 @@ void MainWindow::OpenFilterDialog() {
     };
     hooks.rebuild = [this] { monitor_->RebuildConnectionList(); };
     dialogs_->Run<FilterDialog>(settings_, pendingRangeText_, std::move(hooks));
+}
+
+// Without a readable list of interfaces the dialog does not open.
+void MainWindow::OpenInterfaceDialog() {
+    const auto interfaces = platform_.ReadAdapterList();
+    if (!interfaces || interfaces->empty()) {
+        ShowWarning(*this, platform_, settings_.refreshInterval, iface_text::kNoInterfaces);
+        return;
+    }
+    dialogs_->Run<InterfaceStatsDialog>(platform_, *interfaces);
 }
 
 MenuHooks MainWindow::Hooks() {

@@ -57,10 +57,9 @@ QRect StatusBar::PartRect(int part) const {
 void StatusBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (icon_ >= 0 && icon_ < static_cast<int>(icons_.size())) {
-        const QRect part = PartRect(0);
-        const int top = part.top() + (part.height() - kIconSize) / 2;
-        icons_[static_cast<std::size_t>(icon_)].paint(
-            &painter, QRect(part.left() + 1, top, kIconSize, kIconSize));
+        // At the part's top-left corner, in the image's own size.
+        const QPixmap image = icons_[static_cast<std::size_t>(icon_)].pixmap(kIconSize, kIconSize);
+        painter.drawPixmap(PartRect(0).topLeft(), image);
     }
     for (int field = 1; field < kPartCount; ++field) {
         const QRect part = PartRect(field);

@@ -11,6 +11,7 @@
 #include "gui/main/MainWindow.h"
 #include "gui/main/MenuBuilder.h"
 #include "gui/main/SmallImages.h"
+#include "gui/main/TrayMenuPlacement.h"
 #include "gui/workers/ProbeThreads.h"
 
 namespace tarvex {
@@ -29,6 +30,7 @@ void MainWindow::CreateTrayIcon() {
     tray_ = new QSystemTrayIcon(ProgramIcon(), this);
     trayMenu_ = new QMenu(this);
     FillMenu(*trayMenu_, TrayMenu(), Hooks(), commands_.get());
+    PlaceTrayMenuAtCursor(*trayMenu_);
     tray_->setContextMenu(trayMenu_);
     connect(tray_, &QSystemTrayIcon::activated, this, &MainWindow::OnTrayActivated);
 }

@@ -10,6 +10,7 @@
 #include "platform/linux/FileText.h"
 #include "platform/linux/OsRelease.h"
 #include "platform/linux/ProcNetParser.h"
+#include "platform/linux/ProcNetSnmpParser.h"
 #include "platform/linux/SettingsStore.h"
 #include "platform/linux/SockDestroy.h"
 #include "platform/linux/TableOrder.h"
@@ -67,7 +68,9 @@ std::string KernelRelease() {
 
 }  // namespace
 
-LinuxPlatform::LinuxPlatform(LinuxPlatformOptions options) : options_(std::move(options)) {}
+LinuxPlatform::LinuxPlatform(LinuxPlatformOptions options)
+    : options_(std::move(options)),
+      adapters_({options_.procRoot, options_.sysRoot, options_.leaseRoot}) {}
 
 TcpTable LinuxPlatform::ReadTcpTable() {
     std::vector<TcpEntry> entries;
@@ -123,6 +126,26 @@ std::string LinuxPlatform::ErrorText(int error) {
     if (error == 0) return {};
     char buffer[256] = {};
     return StrerrorResult(::strerror_r(error, buffer, sizeof(buffer)), buffer);
+}
+
+// Each page reads the whole file afresh; it is small and the kernel writes it in one go.
+SnmpGroups LinuxPlatform::ReadSnmp() const {
+    std::string text;
+    if (ReadFileText(options_.procRoot + "/net/snmp", text) != 0) return {};
+    return ParseProcNetSnmp(text);
+}
+
+std::optional<IpStatistics> LinuxPlatform::ReadIpStatistics() { return ReadSnmp().ip; }
+std::optional<TcpStatistics> LinuxPlatform::ReadTcpStatistics() { return ReadSnmp().tcp; }
+std::optional<UdpStatistics> LinuxPlatform::ReadUdpStatistics() { return ReadSnmp().udp; }
+std::optional<IcmpStatistics> LinuxPlatform::ReadIcmpStatistics() { return ReadSnmp().icmp; }
+
+std::optional<std::vector<AdapterListEntry>> LinuxPlatform::ReadAdapterList() {
+    return adapters_.ReadList();
+}
+
+std::optional<AdapterRecord> LinuxPlatform::ReadAdapter(uint32_t index) {
+    return adapters_.Read(index);
 }
 
 }  // namespace tarvex

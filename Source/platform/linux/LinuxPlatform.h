@@ -6,6 +6,8 @@
 #include <string>
 
 #include "platform/Platform.h"
+#include "platform/linux/AdapterReader.h"
+#include "platform/linux/ProcNetSnmpParser.h"
 #include "platform/linux/SockDiagReader.h"
 
 namespace tarvex {
@@ -14,6 +16,8 @@ struct LinuxPlatformOptions {
     std::string procRoot = "/proc";  // tests point it at recorded files
     std::string configHome;          // empty: $XDG_CONFIG_HOME, else ~/.config
     bool useNetlink = true;          // false: read /proc/net only
+    std::string sysRoot = "/sys";    // tests point it at recorded files
+    std::string leaseRoot = "";      // where lease files are looked for; "" for the machine's
 };
 
 class LinuxPlatform : public Platform {
@@ -29,6 +33,12 @@ class LinuxPlatform : public Platform {
     std::string SettingsPlace() override { return SettingsFilePath(); }
     std::string SystemDescription() override;
     std::string ErrorText(int error) override;
+    std::optional<IpStatistics> ReadIpStatistics() override;
+    std::optional<TcpStatistics> ReadTcpStatistics() override;
+    std::optional<UdpStatistics> ReadUdpStatistics() override;
+    std::optional<IcmpStatistics> ReadIcmpStatistics() override;
+    std::optional<std::vector<AdapterListEntry>> ReadAdapterList() override;
+    std::optional<AdapterRecord> ReadAdapter(uint32_t index) override;
 
     // The file that stands in for the registry value.
     std::string SettingsFilePath() const;
@@ -37,7 +47,10 @@ class LinuxPlatform : public Platform {
     void RemoveStaleTemporaryFiles();
 
   private:
+    SnmpGroups ReadSnmp() const;
+
     LinuxPlatformOptions options_;
+    AdapterReader adapters_;
     // Kept between reads: the netlink socket, its receive buffer and the last table sizes
     // (to reserve the next table at once).
     SockDiagReader diag_;
