@@ -64,7 +64,7 @@ TEST_F(MenuHelpTest, HighlightingAnItemShowsItsHelpGreyedOrNot) {
          false},
         {"pause", View, cmd::Pause, false,
          "Временно остановить обновление списка подключений       ", false},
-        {"IP statistics, greyed in this build", Statistics, cmd::IpStats, true,
+        {"IP statistics", Statistics, cmd::IpStats, false,
          "Показать статистику Internet протокола        ", false},
         {"show the window: no help", Tray, cmd::ShowWindow, false, nullptr, false},
         {"resume by key", View, cmd::Resume, true, "Возврат в состояние до паузы    ", true},
