@@ -14,11 +14,15 @@ enum Measure : int {
     kSsTan,        // `ss -tan` as a child process
     kCount,        // CountConnections outside a tick (part of a rebuild)
     kShowRows,     // ConnectionModel::ShowRows alone (part of a rebuild)
+    // With every connection between addresses of its own, none of them cached:
+    kDumpDistinct,     // the netlink dump of those tables
+    kRebuildUncached,  // RebuildConnectionList asking a lookup for every remote address
     kMeasureCount,
 };
 
 inline constexpr std::array<std::string_view, kMeasureCount> kMeasureNames = {
-    "netlink_dump", "proc_read", "tick", "rebuild", "ss_tan", "count", "show_rows",
+    "netlink_dump",          "proc_read",        "tick", "rebuild", "ss_tan", "count", "show_rows",
+    "netlink_dump_distinct", "rebuild_uncached",
 };
 
 struct SizeResult {
@@ -31,7 +35,8 @@ struct SizeResult {
     int tickRetries = 0;  // timed ticks that rebuilt after all and were taken again
     long rssEmptyKb = -1;
     long rssListedKb = -1;
-    int memoryRows = 0;  // rows listed while rssListedKb was taken
+    int memoryRows = 0;    // rows listed while rssListedKb was taken
+    int uncachedRows = 0;  // rows of the rebuild with no name cached
 
     int Sockets() const { return tcpSockets + udpSockets; }
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/ConnectionRows.h"
 #include "core/SettingsRecord.h"
@@ -12,11 +13,19 @@
 namespace tarvex {
 
 class HostCache;
+class LookupEngine;
 class View;
 
 class ConnectionMonitor {
   public:
+    // Ticks between two emptyings of `FailedLookups`; the tick count starts again from 0.
+    static constexpr uint32_t kFailedLookupsTicks = 120;
+
     ConnectionMonitor(Platform& platform, View& view, SettingsRecord& settings, HostCache& cache);
+
+    // Where rows ask for the names of remote addresses the cache does not hold, and what
+    // the tick empties `FailedLookups` in; none: no lookups.
+    void SetLookups(LookupEngine* lookups) { lookups_ = lookups; }
 
     // Table sampling and change detection.
     void RebuildConnectionList();
@@ -106,6 +115,9 @@ class ConnectionMonitor {
     View& view_;
     SettingsRecord& settings_;
     HostCache& cache_;
+    LookupEngine* lookups_ = nullptr;
+    // Remote addresses of this rebuild's rows without a cached name, in row order.
+    std::vector<uint32_t> lookupRequests_;
 
     ConnectionList rows_;
     bool paused_ = false;

@@ -47,6 +47,50 @@ enum : int {
     IfaceGateway = 2012,
     IfaceSent = 2013,
     IfaceReceived = 2014,
+
+    // Every dialog's OK button.
+    DialogOk = 2,
+
+    // Host information dialog.
+    HostInfoDialog = 1400,
+    HostInfoName = 1401,
+    HostInfoAddress = 1402,
+    HostInfoClass = 1403,
+    HostInfoRegion = 1404,
+    HostInfoDomain = 1405,
+    HostInfoWebServer = 1406,
+    HostInfoNameLabel = 1007,
+    HostInfoAddressLabel = 31,
+    HostInfoClassLabel = 33,
+    HostInfoRegionLabel = 35,
+    HostInfoDomainLabel = 34,
+    HostInfoWebServerLabel = 52,
+
+    // Host cache viewer.
+    HostCacheDialog = 1900,
+    HostCacheList = 1702,
+    HostCacheName = 1902,
+    HostCacheAddress = 1903,
+    HostCacheWebServer = 1904,
+
+    // Service browser.
+    ServiceDialog = 1300,
+    ServiceList = 1301,
+    ServiceName = 1302,
+    ServicePort = 1303,
+    ServiceDescription = 1304,
+    ServiceGroup = 1305,
+    ServiceByName = 1031,
+    ServiceByPort = 1032,
+
+    // Country browser.
+    CountryDialog = 1700,
+    CountryList = 1702,
+    CountryCode = 1703,
+    CountryName = 1704,
+    CountryPosition = 1705,
+    CountryByName = 1028,
+    CountryByCode = 1029,
 };
 
 }  // namespace tarvex::ctl

@@ -41,8 +41,13 @@ void ConnectionMonitor::AddTcpRow(const TcpEntry& entry) {
     } else {
         remote = AddressText(entry.remoteAddr);
     }
-    // An address not in the cache keeps its dotted text.
-    if (const std::string* name = cache_.NameOf(entry.remoteAddr)) remote = *name;
+    // An address not in the cache keeps its dotted text and is asked for once the rows are
+    // built.
+    if (const std::string* name = cache_.NameOf(entry.remoteAddr)) {
+        remote = *name;
+    } else {
+        lookupRequests_.push_back(entry.remoteAddr);
+    }
     if (shownRemotePort != 0) {
         remote += ':';
         remote += GetServiceName(shownRemotePort, settings_.serviceNames != 0);

@@ -3,6 +3,7 @@
 
 #include "core/ConnectionMonitor.h"
 #include "core/Limits.h"
+#include "core/LookupEngine.h"
 #include "core/Status.h"
 #include "core/View.h"
 
@@ -70,11 +71,15 @@ void ConnectionMonitor::RebuildConnectionList() {
     const TcpTable& tcp = ReadTcp("GetTcpTable()", fatal_line::kRebuildTcp);
 
     FreeConnectionRecords();
+    lookupRequests_.clear();
     rows_.reserve((udp ? udp->entries.size() : 0) + tcp.entries.size());
     if (udp) {
         for (const UdpEntry& entry : udp->entries) AddUdpRow(entry);
     }
     for (const TcpEntry& entry : tcp.entries) AddTcpRow(entry);
+    if (lookups_) {
+        for (const uint32_t address : lookupRequests_) lookups_->RequestAutoLookup(address);
+    }
     view_.ShowRows(rows_);
     UpdateTrayAndStatus();
 }

@@ -26,6 +26,16 @@ void CutUtf8(std::string& text, std::size_t maxBytes) {
     text.resize(Utf8Prefix(text, maxBytes).size());
 }
 
+std::string_view Utf8FirstCharacters(std::string_view text, std::size_t maxCharacters) {
+    std::size_t end = 0;
+    for (std::size_t characters = 0; end < text.size() && characters < maxCharacters;
+         ++characters) {
+        ++end;
+        while (end < text.size() && IsContinuationByte(text[end])) ++end;
+    }
+    return text.substr(0, end);
+}
+
 std::size_t Utf8CharacterCount(std::string_view text) {
     return static_cast<std::size_t>(
         std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuationByte(c); }));

@@ -2,10 +2,12 @@
 // A platform whose tables and settings store a test scripts.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ScriptedNames.h"
 #include "platform/Platform.h"
 
 namespace tarvex::test {
@@ -34,6 +36,7 @@ class FakePlatform : public Platform {
     std::optional<IcmpStatistics> ReadIcmpStatistics() override;
     std::optional<std::vector<AdapterListEntry>> ReadAdapterList() override;
     std::optional<AdapterRecord> ReadAdapter(uint32_t index) override;
+    ReverseLookupFunction ReverseLookup() override { return ScriptedNames::FunctionOf(names); }
 
     // Scripted state.
     TcpTable tcp{TableStatus::Ok, {}, 0};
@@ -42,6 +45,9 @@ class FakePlatform : public Platform {
     bool failSettingsRead = false;
     bool failSettingsWrite = false;  // fails with EISDIR, as when a folder took the name
     std::string systemDescription = "Debian GNU/Linux 12 (bookworm), Linux 6.1.0";
+
+    // What reverse lookups answer: "host not found" unless scripted.
+    std::shared_ptr<ScriptedNames> names = std::make_shared<ScriptedNames>();
 
     // SetTcpEntry answers this; with 0 a deleted entry leaves the scripted table.
     int setTcpEntryError = 0;

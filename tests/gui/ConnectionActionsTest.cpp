@@ -56,10 +56,10 @@ TEST_F(ActionsTest, CopyPutsTheHostPartOnTheRealClipboard) {
 TEST_F(ActionsTest, RowButtonsOfThisBuildFollowTheSelectionOthersStayGreyed) {
     Build();
     SelectRow(2);
-    for (int command : {cmd::CopyHost, cmd::CloseConnection, cmd::Ping, cmd::WebQuery}) {
+    for (int command :
+         {cmd::CopyHost, cmd::CloseConnection, cmd::Resolve, cmd::Ping, cmd::WebQuery}) {
         EXPECT_TRUE(Button(command)->isEnabled()) << command;
     }
-    EXPECT_FALSE(Button(cmd::Resolve)->isEnabled());
     List()->selectionModel()->clearSelection();
     for (int command : kRowCommands) EXPECT_FALSE(Button(command)->isEnabled()) << command;
 }
@@ -80,8 +80,9 @@ TEST_F(ActionsTest, ContextMenuOffersTheRemoteCommandsForARemoteRowOnly) {
         }
         return commands;
     };
-    EXPECT_EQ(enabled(remote), (std::set<int>{cmd::CloseConnection, cmd::FiltersOff, cmd::CopyHost,
-                                              cmd::WatchHost, cmd::Ping, cmd::WebQuery}));
+    EXPECT_EQ(enabled(remote),
+              (std::set<int>{cmd::CloseConnection, cmd::FiltersOff, cmd::CopyHost, cmd::WatchHost,
+                             cmd::Resolve, cmd::Ping, cmd::WebQuery}));
     EXPECT_EQ(enabled(listening), std::set<int>{cmd::FiltersOff});
     EXPECT_EQ(enabled(nullptr), std::set<int>{cmd::FiltersOff});
 }

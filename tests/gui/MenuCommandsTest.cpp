@@ -172,7 +172,7 @@ namespace {
 
 TEST(CommandActionsTest, LateActionsTakeTheStateAndUnbuiltCommandsStayGreyed) {
     ASSERT_TRUE(IsCommandBuilt(cmd::Refresh));
-    ASSERT_FALSE(IsCommandBuilt(cmd::Resolve));
+    ASSERT_FALSE(IsCommandBuilt(cmd::Options));
     CommandActions commands;
     QAction early;
     commands.Add(cmd::Refresh, &early);
@@ -190,11 +190,11 @@ TEST(CommandActionsTest, LateActionsTakeTheStateAndUnbuiltCommandsStayGreyed) {
     EXPECT_TRUE(early.isEnabled());
     EXPECT_TRUE(late.isEnabled());
 
-    QAction resolve;
-    commands.Add(cmd::Resolve, &resolve);
-    commands.SetEnabled(cmd::Resolve, true);
-    EXPECT_FALSE(resolve.isEnabled());
-    EXPECT_TRUE(commands.Enabled(cmd::Resolve));
+    QAction options;
+    commands.Add(cmd::Options, &options);
+    commands.SetEnabled(cmd::Options, true);
+    EXPECT_FALSE(options.isEnabled());
+    EXPECT_TRUE(commands.Enabled(cmd::Options));
 }
 
 }  // namespace

@@ -66,6 +66,8 @@ TEST_F(MenuHelpTest, HighlightingAnItemShowsItsHelpGreyedOrNot) {
          "Временно остановить обновление списка подключений       ", false},
         {"IP statistics", Statistics, cmd::IpStats, false,
          "Показать статистику Internet протокола        ", false},
+        {"options, greyed in this build", Tray, cmd::Options, true, "Окно параметров настройки..",
+         false},
         {"show the window: no help", Tray, cmd::ShowWindow, false, nullptr, false},
         {"resume by key", View, cmd::Resume, true, "Возврат в состояние до паузы    ", true},
     };

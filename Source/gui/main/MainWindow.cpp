@@ -25,6 +25,7 @@
 #include "gui/main/SmallImages.h"
 #include "gui/main/StatusBar.h"
 #include "gui/util/QtText.h"
+#include "gui/workers/LookupPool.h"
 #include "gui/workers/ProbeThreads.h"
 
 namespace tarvex {
@@ -63,6 +64,8 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
       outcome_(outcome),
       monitor_(std::make_unique<ConnectionMonitor>(platform, *this, settings, cache_)),
       probes_(std::make_unique<ProbeThreads>()),
+      lookupPool_(std::make_unique<LookupPool>(platform.ReverseLookup())),
+      lookups_(std::make_unique<LookupEngine>(*this, settings, cache_, *lookupPool_)),
       dialogs_(std::make_unique<DialogHost>(*this)),
       commands_(std::make_unique<CommandActions>()) {
     setWindowTitle(QStringLiteral("Tarvex"));
@@ -81,6 +84,7 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
     refreshTimer_->setSingleShot(true);
     connect(refreshTimer_, &QTimer::timeout, this, &MainWindow::OnRefreshTimer);
 
+    ConnectLookups();
     RegisterCommands();
     ConnectProbes();
     CreateMenus();
@@ -92,6 +96,8 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
 MainWindow::~MainWindow() {
     refreshTimer_->stop();
     probes_->StopAll(kProbeStopBound);
+    // No answer may reach the engine once the window's state starts to go.
+    lookupPool_->Stop();
     tray_->disconnect(this);
     if (!list_) return;
     // The children outlive this part of the window: they must not call back into it.

@@ -10,6 +10,7 @@
 
 #include "core/ConnectionMonitor.h"
 #include "core/HostCache.h"
+#include "core/LookupEngine.h"
 #include "core/Settings.h"
 #include "core/View.h"
 #include "gui/main/CommandTable.h"
@@ -27,6 +28,7 @@ class ConnectionListView;
 class StatusBar;
 class DialogHost;
 class ProbeThreads;
+class LookupPool;
 struct MenuHooks;
 
 class MainWindow : public QMainWindow, public View {
@@ -58,6 +60,8 @@ class MainWindow : public QMainWindow, public View {
     bool Exited() const { return exited_; }
 
     ConnectionMonitor& Monitor() { return *monitor_; }
+    LookupEngine& Lookups() { return *lookups_; }
+    LookupPool& LookupWorkers() { return *lookupPool_; }
     // Every dialog of the window is created, centred and run here.
     DialogHost& Dialogs() { return *dialogs_; }
     // The hosts resolved so far and their web-server banners.
@@ -116,6 +120,10 @@ class MainWindow : public QMainWindow, public View {
     void ToggleToolbar();
     void OpenFilterDialog();
     void OpenInterfaceDialog();
+    // Host names (HostCommands.cpp): lookups, host information, the cache and the tables.
+    void RegisterHostCommands();
+    void ConnectLookups();
+    void ShowHostInfo(int row);
 
     // Ping and web query: started on their threads, results shown here (ProbeCommands.cpp).
     void ConnectProbes();
@@ -142,6 +150,9 @@ class MainWindow : public QMainWindow, public View {
     std::unique_ptr<ConnectionMonitor> monitor_;
     // Goes before the cache and the monitor: no result arrives once they are gone.
     std::unique_ptr<ProbeThreads> probes_;
+    // Background lookups: the pool's threads answer through queued signals to the engine.
+    std::unique_ptr<LookupPool> lookupPool_;
+    std::unique_ptr<LookupEngine> lookups_;
 
     CommandTable commandTable_;
     std::unique_ptr<DialogHost> dialogs_;

@@ -44,6 +44,7 @@ void MainWindow::RegisterCommands() {
     }
     table.Add(cmd::InterfaceButton, [this] { OpenInterfaceDialog(); });
     table.Add(cmd::Interfaces, [this] { OpenInterfaceDialog(); });
+    RegisterHostCommands();
 }
 
 void MainWindow::OpenFilterDialog() {

@@ -12,6 +12,7 @@
 #include "gui/main/MenuBuilder.h"
 #include "gui/main/SmallImages.h"
 #include "gui/main/TrayMenuPlacement.h"
+#include "gui/workers/LookupPool.h"
 #include "gui/workers/ProbeThreads.h"
 
 namespace tarvex {
@@ -101,6 +102,7 @@ void MainWindow::Exit(ExitRequest request) {
     StopRefreshTimer();
     // Probes in flight are told to stop; the end waits for them only a short while.
     probes_->StopAll(kProbeStopBound);
+    lookupPool_->Stop();
     monitor_->FreeConnectionRecords();
     // Widths and rectangle are read before the list lets go of its rows.
     SaveSettingsAtExit(platform_, *this, settings_, CaptureWindowState(), outcome_, request);

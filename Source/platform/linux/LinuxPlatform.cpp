@@ -11,6 +11,7 @@
 #include "platform/linux/OsRelease.h"
 #include "platform/linux/ProcNetParser.h"
 #include "platform/linux/ProcNetSnmpParser.h"
+#include "platform/linux/ReverseLookup.h"
 #include "platform/linux/SettingsStore.h"
 #include "platform/linux/SockDestroy.h"
 #include "platform/linux/TableOrder.h"
@@ -147,5 +148,8 @@ std::optional<std::vector<AdapterListEntry>> LinuxPlatform::ReadAdapterList() {
 std::optional<AdapterRecord> LinuxPlatform::ReadAdapter(uint32_t index) {
     return adapters_.Read(index);
 }
+
+// A plain function: workers may still run it after the platform is gone.
+ReverseLookupFunction LinuxPlatform::ReverseLookup() { return &ResolveAddress; }
 
 }  // namespace tarvex

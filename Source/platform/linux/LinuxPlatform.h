@@ -39,6 +39,7 @@ class LinuxPlatform : public Platform {
     std::optional<IcmpStatistics> ReadIcmpStatistics() override;
     std::optional<std::vector<AdapterListEntry>> ReadAdapterList() override;
     std::optional<AdapterRecord> ReadAdapter(uint32_t index) override;
+    ReverseLookupFunction ReverseLookup() override;
 
     // The file that stands in for the registry value.
     std::string SettingsFilePath() const;
