@@ -2,9 +2,13 @@
 // status bar says, what the host cache keeps, and that the window kept responding meanwhile.
 
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
 
 #include "ProbeFixture.h"
 #include "core/Commands.h"
+#include "core/Controls.h"
+#include "gui/dialogs/DialogHost.h"
 
 namespace tarvex::test {
 namespace {
@@ -89,6 +93,34 @@ class WebQueryCacheTest : public ProbeWindowTest {
   protected:
     NetLab lab;
 };
+
+TEST_F(WebQueryCacheTest, StoredBannerIsWhatHostInformationAndTheCacheViewerShow) {
+    ASSERT_TRUE(lab.BuildWebHost()) << lab.Error();
+    ASSERT_TRUE(lab.StartServer(QStringLiteral("normal"))) << lab.Error();
+    BuildWith({kWebHost});
+    window->Cache().Add(Addr(kWebHost), "web.lab");
+    QSignalSpy done(&window->Probes(), &ProbeThreads::WebQueryDone);
+    SelectHost(kWebHost);
+    window->OnCommand(cmd::WebQuery);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() == 1; }, kProbeEndWaitMs));
+
+    // The dialogs run without a modal loop; each is read before it "closes".
+    QStringList shown;
+    window->Dialogs().SetRunner([&shown](QDialog& dialog) {
+        if (auto* names = dialog.findChild<QListWidget*>(QString::number(ctl::HostCacheList))) {
+            names->setCurrentRow(names->count() - 1);
+        }
+        for (int id : {ctl::HostInfoWebServer, ctl::HostCacheWebServer}) {
+            if (auto* label = dialog.findChild<QLabel*>(QString::number(id))) {
+                shown << label->text();
+            }
+        }
+        return 1;
+    });
+    window->OnCommand(cmd::HostInfo);
+    window->OnCommand(cmd::HostCacheMenu);
+    EXPECT_EQ(shown, (QStringList{" X/1.0\r", " X/1.0\r"}));
+}
 
 TEST_F(WebQueryCacheTest, BannerOfAHostTheCacheDoesNotHoldIsShownNotStored) {
     ASSERT_TRUE(lab.BuildWebHost()) << lab.Error();
