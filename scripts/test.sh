@@ -11,5 +11,13 @@ cmake --build build-test -j "$(nproc)"
 # run again on every test run.
 scripts/fuzz.sh "${TARVEX_FUZZ_SECONDS:-10}"
 
-cd build-test
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300 -j 2
+(cd build-test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300 -j 2)
+
+# The end of a run while a ping and a web query wait on the network, under AddressSanitizer and
+# UndefinedBehaviorSanitizer: any report fails the run.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEX_SANITIZE=ON \
+    -DTARVEX_BENCH=OFF >/dev/null
+cmake --build build-asan -j "$(nproc)" --target tarvex_probe_tests
+ASAN_OPTIONS=halt_on_error=1:abort_on_error=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    QT_QPA_PLATFORM=offscreen build-asan/tests/probes/tarvex_probe_tests \
+    --gtest_filter='ProbeExitTest.*'

@@ -62,6 +62,10 @@ class ConnectionMonitor {
 
     // Snapshot export (Snapshot.cpp): command 40001. False when the dialog was cancelled.
     bool SaveSnapshot();
+    // Probes (Probes.cpp): commands 1207 and 40004 show their start message and give the
+    // selected row's remote address to probe; nullopt (and nothing shown) without a TCP row.
+    std::optional<uint32_t> OnPingCommand();
+    std::optional<uint32_t> OnWebQueryCommand();
 
     // Construction: Creating is set while the main window builds itself; the first
     // RefreshTick runs inside it and reports `outcome`.

@@ -27,6 +27,7 @@
 #include "gui/main/StatusBar.h"
 #include "gui/util/QtText.h"
 #include "gui/workers/LookupPool.h"
+#include "gui/workers/ProbeThreads.h"
 
 namespace tarvex {
 
@@ -63,6 +64,7 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
       settings_(settings),
       outcome_(outcome),
       monitor_(std::make_unique<ConnectionMonitor>(platform, *this, settings, cache_)),
+      probes_(std::make_unique<ProbeThreads>()),
       lookupPool_(std::make_unique<LookupPool>(platform.ReverseLookup())),
       lookups_(std::make_unique<LookupEngine>(*this, settings, cache_, *lookupPool_)),
       dialogs_(std::make_unique<DialogHost>(*this)),
@@ -85,6 +87,7 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
 
     ConnectLookups();
     RegisterCommands();
+    ConnectProbes();
     CreateMenus();
     CreateAccelerators();
     CreateTrayIcon();
@@ -93,6 +96,7 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
 
 MainWindow::~MainWindow() {
     refreshTimer_->stop();
+    probes_->StopAll(kProbeStopBound);
     // No answer may reach the engine once the window's state starts to go.
     lookupPool_->Stop();
     tray_->disconnect(this);

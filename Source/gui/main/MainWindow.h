@@ -30,6 +30,7 @@ class ConnectionListView;
 class StatusBar;
 class DialogHost;
 class HelpWindow;
+class ProbeThreads;
 class LookupPool;
 struct MenuHooks;
 
@@ -64,9 +65,13 @@ class MainWindow : public QMainWindow, public View {
     ConnectionMonitor& Monitor() { return *monitor_; }
     LookupEngine& Lookups() { return *lookups_; }
     LookupPool& LookupWorkers() { return *lookupPool_; }
-    const HostCache& Cache() const { return cache_; }
     // Every dialog of the window is created, centred and run here.
     DialogHost& Dialogs() { return *dialogs_; }
+    // The hosts resolved so far and their web-server banners.
+    const HostCache& Cache() const { return cache_; }
+    HostCache& Cache() { return cache_; }
+    // The ping and web-query threads in flight.
+    ProbeThreads& Probes() { return *probes_; }
 
     // Tests replace the modal boxes so nothing blocks.
     std::function<void(const QString&)> warningPresenter;
@@ -135,6 +140,10 @@ class MainWindow : public QMainWindow, public View {
     void OpenOptionsSheet();
     void OpenAboutDialog();
     void ShowHelpWindow();
+    // Ping and web query: started on their threads, results shown here (ProbeCommands.cpp).
+    void ConnectProbes();
+    void OnPingCommand();
+    void OnWebQueryCommand();
 
     // List notifications (ListEvents.cpp).
     void ConnectListSignals();
@@ -154,6 +163,8 @@ class MainWindow : public QMainWindow, public View {
     SettingsLoadOutcome outcome_;
     HostCache cache_;
     std::unique_ptr<ConnectionMonitor> monitor_;
+    // Goes before the cache and the monitor: no result arrives once they are gone.
+    std::unique_ptr<ProbeThreads> probes_;
     // Background lookups: the pool's threads answer through queued signals to the engine.
     std::unique_ptr<LookupPool> lookupPool_;
     std::unique_ptr<LookupEngine> lookups_;

@@ -36,6 +36,8 @@ void MainWindow::RegisterCommands() {
     table.Add(cmd::FiltersOff, [this] { monitor_->OnFiltersOffCommand(); });
     table.Add(cmd::CloseConnection, [this] { monitor_->OnCloseCommand(); });
     table.Add(cmd::CopyHost, [this] { monitor_->OnCopyCommand(); });
+    table.Add(cmd::Ping, [this] { OnPingCommand(); });
+    table.Add(cmd::WebQuery, [this] { OnWebQueryCommand(); });
     for (int page :
          {cmd::IpStats, cmd::TcpStats, cmd::IcmpInStats, cmd::IcmpOutStats, cmd::UdpStats}) {
         table.Add(page, [this, page] { dialogs_->Run<ProtocolStatsDialog>(page, platform_); });

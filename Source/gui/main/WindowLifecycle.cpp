@@ -14,6 +14,7 @@
 #include "gui/main/SmallImages.h"
 #include "gui/main/TrayMenuPlacement.h"
 #include "gui/workers/LookupPool.h"
+#include "gui/workers/ProbeThreads.h"
 
 namespace tarvex {
 
@@ -102,6 +103,8 @@ void MainWindow::Exit(ExitRequest request) {
     // The help goes with the window that opened it.
     help_.reset();
     StopRefreshTimer();
+    // Probes in flight are told to stop; the end waits for them only a short while.
+    probes_->StopAll(kProbeStopBound);
     lookupPool_->Stop();
     monitor_->FreeConnectionRecords();
     // Widths and rectangle are read before the list lets go of its rows.
