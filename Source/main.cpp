@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     };
     const std::span<const char* const> args(argv + (argc > 0 ? 1 : 0),
                                             static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
-    if (const auto code = tarvex::HandleCommandLine(args, environment, std::cout, std::cerr)) {
+    if (const auto code = tarvex::CheckDisplay(args, environment, std::cerr)) {
         return *code;
     }
     return tarvex::RunTarvex(argc, argv);
