@@ -1,17 +1,28 @@
+#include <QStringList>
 #include <cstdlib>
 #include <iostream>
 
 #include "core/CommandLine.h"
+#include "gui/app/CommandLine.h"
 #include "gui/app/Tarvex.h"
 
 int main(int argc, char** argv) {
+    // --help, --version and refused options first: they need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    if (const tarvex::CommandLineAnswer answer = tarvex::ParseCommandLine(arguments); !answer.run) {
+        std::cout << answer.out.toStdString();
+        std::cerr << answer.err.toStdString();
+        return answer.exitCode;
+    }
+
     const auto environment = [](const char* name) -> std::optional<std::string> {
         const char* value = std::getenv(name);
         return value ? std::optional<std::string>(value) : std::nullopt;
     };
     const std::span<const char* const> args(argv + (argc > 0 ? 1 : 0),
                                             static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
-    if (const auto code = tarvex::HandleCommandLine(args, environment, std::cout, std::cerr)) {
+    if (const auto code = tarvex::CheckDisplay(args, environment, std::cerr)) {
         return *code;
     }
     return tarvex::RunTarvex(argc, argv);

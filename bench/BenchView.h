@@ -37,6 +37,9 @@ class BenchView : public View {
     void CopyTextToClipboard(const std::string&) override {}
     void SetCommandEnabled(int, bool) override {}
     void SetCommandChecked(int, bool) override {}
+    std::optional<std::string> AskSnapshotPath() override { return std::nullopt; }
+    std::string CurrentTimeText() const override { return {}; }
+    std::string CurrentDateText() const override { return {}; }
 
     ConnectionModel& Model() { return model_; }
     // How many times the list was shown: tells a tick that rebuilt from one that did not.

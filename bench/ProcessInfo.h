@@ -9,6 +9,9 @@ namespace tarvex::bench {
 // only memory still in use counts; -1 when /proc cannot tell.
 long ResidentKbInUse();
 
+// Threads of this process whose name is `name` (as /proc/self/task/*/comm gives it).
+int ThreadsNamed(const std::string& name);
+
 // The first three fields of /proc/loadavg, or "unknown": a busy machine skews the figures.
 std::string LoadAverage();
 

@@ -15,11 +15,17 @@ enum Measure : int {
     kCount,        // CountConnections outside a tick (part of a rebuild)
     kShowRows,     // ConnectionModel::ShowRows alone (part of a rebuild)
     kStableRead,   // the reader's work for a refresh that does not rebuild: probe and counts
+    // With every connection between addresses of its own, none of them cached:
+    kDumpDistinct,     // the netlink dump of those tables
+    kRebuildUncached,  // RebuildConnectionList asking a lookup for every remote address
     kMeasureCount,
 };
 
 inline constexpr std::array<std::string_view, kMeasureCount> kMeasureNames = {
-    "netlink_dump", "proc_read", "tick", "rebuild", "ss_tan", "count", "show_rows", "stable_read",
+    "netlink_dump",     "proc_read",   "tick",
+    "rebuild",          "ss_tan",      "count",
+    "show_rows",        "stable_read", "netlink_dump_distinct",
+    "rebuild_uncached",
 };
 
 // The real program's UI thread over one run: its worst lateness and what it cost.
@@ -41,7 +47,8 @@ struct SizeResult {
     int tickRetries = 0;  // timed ticks that rebuilt after all and were taken again
     long rssEmptyKb = -1;
     long rssListedKb = -1;
-    int memoryRows = 0;  // rows listed while rssListedKb was taken
+    int memoryRows = 0;    // rows listed while rssListedKb was taken
+    int uncachedRows = 0;  // rows of the rebuild with no name cached
     LagResult lagStable;
     LagResult lagChurn;
 

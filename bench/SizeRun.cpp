@@ -7,6 +7,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "BenchView.h"
 #include "Churner.h"
@@ -16,7 +17,9 @@
 #include "SpawnCommand.h"
 #include "core/ConnectionMonitor.h"
 #include "core/HostCache.h"
+#include "core/LookupEngine.h"
 #include "core/Settings.h"
+#include "gui/workers/LookupPool.h"
 #include "platform/linux/LinuxPlatform.h"
 
 namespace tarvex::bench {
@@ -69,15 +72,30 @@ LinuxPlatformOptions ProcOnly() {
     return options;
 }
 
+// A resolver that takes its time and finds nothing: lookups stay queued while the list is
+// timed, and no name server is asked.
+ReverseLookupAnswer SlowNoName(uint32_t address) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    return {lookup_error::kHostNotFound, {}, address};
+}
+
 // The program's parts as the main window wires them, with the light view in its place.
 struct Monitored {
-    Monitored() : settings(BenchSettings()), monitor(netlink, view, settings, cache) {}
+    Monitored()
+        : settings(BenchSettings()),
+          monitor(netlink, view, settings, cache),
+          workers(&SlowNoName),
+          lookups(view, settings, cache, workers) {
+        monitor.SetLookups(&lookups);
+    }
 
     LinuxPlatform netlink;
     SettingsRecord settings;
     HostCache cache;
     BenchView view;
     ConnectionMonitor monitor;
+    LookupPool workers;
+    LookupEngine lookups;
 };
 
 std::string NameAt(Measure measure, int sockets) {
@@ -218,34 +236,77 @@ LagResult MeasureLag(const SizeRunOptions& options) {
 
 }  // namespace
 
-SizeResult RunAtSize(const SizeRunOptions& options, MedianCollector& collector) {
+// The same size again with every connection between addresses of its own: no remote name
+// is cached, so every row asks for a lookup (the pool's queue refuses most of them).
+void MeasureUncached(const SizeRunOptions& options, MedianCollector& collector,
+                     SizeResult& result) {
     SocketPoolOptions poolOptions;
     poolOptions.sockets = options.sockets;
+    poolOptions.distinctAddresses = true;
     const SocketPool pool(poolOptions);
 
-    SizeResult result;
-    result.tcpSockets = pool.TcpSockets();
-    result.udpSockets = pool.UdpSockets();
-    result.repetitions = options.repetitions;
-    MeasureMemory(result);
-
-    Measurements measurements(options.sockets, options.repetitions);
-    measurements.RegisterAll();
+    Monitored parts;
+    parts.monitor.RebuildConnectionList();
+    const auto run = [&](Measure measure, Operation operation) {
+        operation();
+        benchmark::RegisterBenchmark(NameAt(measure, options.sockets).c_str(),
+                                     [operation](benchmark::State& state) {
+                                         for (auto _ : state) Record(state, TimeOf(operation));
+                                     })
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(options.repetitions)
+            ->DisplayAggregatesOnly(true)
+            ->Unit(benchmark::kMicrosecond);
+    };
+    run(kDumpDistinct, [&parts] {
+        const TcpTable tcp = parts.netlink.ReadTcpTable();
+        const UdpTable udp = parts.netlink.ReadUdpTable();
+        benchmark::DoNotOptimize(tcp.entries.data());
+        benchmark::DoNotOptimize(udp.entries.data());
+        return 0.0;
+    });
+    run(kRebuildUncached, [&parts] {
+        parts.monitor.RebuildConnectionList();
+        return 0.0;
+    });
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::ClearRegisteredBenchmarks();
+    result.uncachedRows = parts.view.Model().rowCount();
+}
+
+SizeResult RunAtSize(const SizeRunOptions& options, MedianCollector& collector) {
+    SizeResult result;
+    result.repetitions = options.repetitions;
+    {
+        SocketPoolOptions poolOptions;
+        poolOptions.sockets = options.sockets;
+        const SocketPool pool(poolOptions);
+        result.tcpSockets = pool.TcpSockets();
+        result.udpSockets = pool.UdpSockets();
+        MeasureMemory(result);
+
+        Measurements measurements(options.sockets, options.repetitions);
+        measurements.RegisterAll();
+        benchmark::RunSpecifiedBenchmarks(&collector);
+        benchmark::ClearRegisteredBenchmarks();
+        result.rows = measurements.Rows();
+        result.tickRetries = measurements.TickRetries();
+
+        // The real program on the same sockets, left alone and then under churn.
+        if (options.lagSeconds > 0 && !options.program.empty()) {
+            result.lagStable = MeasureLag(options);
+            const Churner churner;
+            result.lagChurn = MeasureLag(options);
+        }
+    }
+    // Those sockets are gone before the ones between distinct addresses come.
+    MeasureUncached(options, collector, result);
 
     for (int m = 0; m < kMeasureCount; ++m) {
         const std::string name = NameAt(static_cast<Measure>(m), options.sockets);
         result.medianUs[m] = collector.MedianUs(name);
         result.medianCpuUs[m] = collector.MedianCpuUs(name);
-    }
-    result.rows = measurements.Rows();
-    result.tickRetries = measurements.TickRetries();
-
-    if (options.lagSeconds > 0 && !options.program.empty()) {
-        result.lagStable = MeasureLag(options);
-        const Churner churner;
-        result.lagChurn = MeasureLag(options);
     }
     return result;
 }

@@ -65,11 +65,20 @@ sockaddr_in LoopbackAny() {
     return addr;
 }
 
-void OpenConnections(int readyFd, int pairs) {
+sockaddr_in At(uint32_t address, in_port_t port = 0) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = address;
+    addr.sin_port = port;
+    return addr;
+}
+
+void OpenConnections(int readyFd, int pairs, int firstPair, bool distinct) {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     if (listener < 0) Fail(readyFd, kSocket);
     SetAbortiveClose(listener);
-    sockaddr_in addr = LoopbackAny();
+    // Distinct addresses are all reached through one listener on every address.
+    sockaddr_in addr = distinct ? At(htonl(INADDR_ANY)) : LoopbackAny();
     if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         Fail(readyFd, kBind);
     }
@@ -82,7 +91,15 @@ void OpenConnections(int readyFd, int pairs) {
         const int client = ::socket(AF_INET, SOCK_STREAM, 0);
         if (client < 0) Fail(readyFd, kSocket);
         SetAbortiveClose(client);
-        if (::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        sockaddr_in target = addr;
+        if (distinct) {
+            sockaddr_in source = At(DistinctClientAddress(firstPair + i));
+            if (::bind(client, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+                Fail(readyFd, kBind);
+            }
+            target = At(DistinctServerAddress(firstPair + i), addr.sin_port);
+        }
+        if (::connect(client, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
             Fail(readyFd, kConnect);
         }
         const int server = ::accept(listener, nullptr, nullptr);
@@ -102,14 +119,14 @@ void OpenUdpSockets(int readyFd, int count) {
 
 // Holds its sockets until the parent closes the release pipe, the parent dies, or the
 // lifetime runs out; the kernel closes the sockets when the child exits.
-[[noreturn]] void RunChild(int readyFd, int releaseFd, pid_t parent, int tcpPairs, int udpCount,
-                           std::chrono::seconds lifetime) {
+[[noreturn]] void RunChild(int readyFd, int releaseFd, pid_t parent, int tcpPairs, int firstPair,
+                           int udpCount, const SocketPoolOptions& options) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(1);
-    ::alarm(static_cast<unsigned>(lifetime.count()));
+    ::alarm(static_cast<unsigned>(options.lifetime.count()));
     CloseAllExcept(readyFd, releaseFd);
 
-    OpenConnections(readyFd, tcpPairs);
+    OpenConnections(readyFd, tcpPairs, firstPair, options.distinctAddresses);
     OpenUdpSockets(readyFd, udpCount);
     Report(readyFd, kReady, 0);
     ::close(readyFd);
@@ -120,7 +137,15 @@ void OpenUdpSockets(int readyFd, int count) {
     ::_exit(0);
 }
 
+// 127.<base>.0.0 plus the pair's number, past the network's zero address.
+uint32_t DistinctAddress(uint32_t base, int pair) {
+    return htonl((127u << 24) | (base << 16) | (static_cast<uint32_t>(pair) + 1));
+}
+
 }  // namespace
+
+uint32_t DistinctClientAddress(int pair) { return DistinctAddress(64, pair); }
+uint32_t DistinctServerAddress(int pair) { return DistinctAddress(128, pair); }
 
 SocketPool::SocketPool(const SocketPoolOptions& options) : options_(options) {
     const int children = std::max((options.sockets + options.perChild - 1) / options.perChild, 1);
@@ -130,7 +155,7 @@ SocketPool::SocketPool(const SocketPoolOptions& options) : options_(options) {
     const int pairs = std::max((share - udpShare - 1) / 2, 1);
     try {
         for (int i = 0; i < children; ++i) {
-            StartChild(pairs, udpShare);
+            StartChild(pairs, i * pairs, udpShare);
             tcpSockets_ += 2 * pairs + 1;
             udpSockets_ += udpShare;
         }
@@ -142,7 +167,7 @@ SocketPool::SocketPool(const SocketPoolOptions& options) : options_(options) {
 
 SocketPool::~SocketPool() { Stop(); }
 
-void SocketPool::StartChild(int tcpPairs, int udpSockets) {
+void SocketPool::StartChild(int tcpPairs, int firstPair, int udpSockets) {
     int ready[2];
     int release[2];
     if (::pipe2(ready, O_CLOEXEC) != 0)
@@ -158,8 +183,8 @@ void SocketPool::StartChild(int tcpPairs, int udpSockets) {
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork: " + std::string(std::strerror(errno)));
     if (pid == 0) {
-        RunChild(readyWrite.Get(), releaseRead.Get(), parent, tcpPairs, udpSockets,
-                 options_.lifetime);
+        RunChild(readyWrite.Get(), releaseRead.Get(), parent, tcpPairs, firstPair, udpSockets,
+                 options_);
     }
     readyWrite.Reset();
     releaseRead.Reset();

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,14 @@ struct SocketPoolOptions {
     int perChild = 4000;                 // stays well under one process's open-file limit
     int udpPercent = 5;                  // share of UDP sockets bound on 127.0.0.1
     std::chrono::seconds lifetime{900};  // a child exits by itself after this
+    // Each connection between addresses of its own (127.64.x.y to 127.128.x.y) instead of
+    // 127.0.0.1 at both ends, so no two rows share a remote address.
+    bool distinctAddresses = false;
 };
+
+// The two ends of connection `pair` (from 0) with distinct addresses, in network byte order.
+uint32_t DistinctClientAddress(int pair);
+uint32_t DistinctServerAddress(int pair);
 
 class SocketPool {
   public:
@@ -38,7 +46,7 @@ class SocketPool {
         UniqueFd release;  // closing it tells the child to exit
     };
 
-    void StartChild(int tcpPairs, int udpSockets);
+    void StartChild(int tcpPairs, int firstPair, int udpSockets);
     void WaitReady(const UniqueFd& ready, pid_t pid);
     void Stop();
 

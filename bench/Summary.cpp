@@ -125,6 +125,39 @@ void PrintStableReadTarget(std::ostream& out, const std::vector<SizeResult>& res
     out << '\n';
 }
 
+void PrintNames(std::ostream& out, const std::vector<SizeResult>& results) {
+    out << "host names, medians in ms: rebuild with every name cached (remote 127.0.0.1) and with\n"
+           "none cached (every connection between addresses of its own), each with its dump\n"
+           " sockets    rows    dump  rebuild |   rows    dump  rebuild (none cached)\n";
+    for (const SizeResult& r : results) {
+        const auto& m = r.medianUs;
+        out << Format("%8d %7d", r.Sockets(), r.rows) << Ms(m[kNetlinkDump]) << Ms(m[kRebuild])
+            << Format(" | %6d", r.uncachedRows) << Ms(m[kDumpDistinct]) << Ms(m[kRebuildUncached])
+            << '\n';
+    }
+}
+
+void PrintStress(std::ostream& out, const RunContext& context) {
+    if (!context.stressRan) {
+        out << "lookup stress: not run (" << context.stressSkipped << ")\n";
+        return;
+    }
+    const LookupStressFigures& f = context.stress;
+    out << Format(
+               "lookup stress: %d connections to distinct loopback addresses, %d rebuilds of "
+               "%d rows, every lookup waiting for a name server that never answers\n",
+               context.stressOptions.connections, f.rebuilds, f.rows)
+        << Format("  lookup threads: at most %d (pool size %d)\n", f.mostThreads, f.poolThreads)
+        << Format("  queue: peak %zu (bound %zu), %zu lookups inside the resolver at the end\n",
+                  f.peakQueued, f.queueBound, f.inFlightAtEnd)
+        << Format("  same address resolved twice at once: %d\n", f.sameAddressAtOnce)
+        << Format(
+               "  resident memory: %ld kB after the first rebuild, peak %ld kB, %ld kB after "
+               "the last\n",
+               f.rssFirstKb, f.rssPeakKb, f.rssLastKb)
+        << Format("  slowest rebuild: %.1f ms\n", f.slowestRebuildMs);
+}
+
 }  // namespace
 
 void PrintSummary(std::ostream& out, const std::vector<SizeResult>& results,
@@ -141,9 +174,15 @@ void PrintSummary(std::ostream& out, const std::vector<SizeResult>& results,
         out << Format("rows listed: %d at %d sockets\n", results.back().rows,
                       results.back().Sockets());
     }
+    PrintNames(out, results);
+    PrintStress(out, context);
     out << "targets:\n";
     PrintRatioTarget(out, results, "tick / netlink dump", kTick, kNetlinkDump, targets.tickPerDump);
     PrintRatioTarget(out, results, "rebuild / ss -tan", kRebuild, kSsTan, targets.rebuildPerSs);
+    PrintRatioTarget(out, results, "rebuild, names cached / dump", kRebuild, kNetlinkDump,
+                     targets.tickPerDump);
+    PrintRatioTarget(out, results, "rebuild, none cached / dump", kRebuildUncached, kDumpDistinct,
+                     targets.tickPerDump);
     PrintStableReadTarget(out, results, targets.stableReadPerSsCpu);
     PrintMemoryTarget(out, results, targets.mbPerThousandRows);
     PrintLag(out, results, targets.worstLagMs);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "LookupStress.h"
 #include "Results.h"
 
 namespace tarvex::bench {
@@ -23,6 +24,11 @@ struct RunContext {
     bool ownNamespace = false;
     std::string loadBefore;  // load average before and after the run
     std::string loadAfter;
+    // The lookup stress run, when there was a name server of our own that never answers.
+    bool stressRan = false;
+    LookupStressOptions stressOptions;
+    LookupStressFigures stress;
+    std::string stressSkipped;  // why it did not run
 };
 
 void PrintSummary(std::ostream& out, const std::vector<SizeResult>& results,

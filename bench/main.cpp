@@ -11,9 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "LookupStress.h"
 #include "MedianCollector.h"
 #include "NetworkNamespace.h"
 #include "ProcessInfo.h"
+#include "ResolverSandbox.h"
 #include "SizeRun.h"
 #include "StatisticsRun.h"
 #include "Summary.h"
@@ -31,6 +33,7 @@ struct Options {
     int lagSeconds = 60;
     bool hostNamespace = false;
     bool help = false;
+    LookupStressOptions stress;
 };
 
 // Fewer repetitions where one call takes tens of milliseconds.
@@ -61,6 +64,7 @@ Options TakeOwnOptions(int& argc, char** argv) {
             options.sizes = {200, 2000};
             options.repetitions = 3;
             options.lagSeconds = 2;
+            options.stress = {500, 10};
         } else if (arg.rfind("--sizes=", 0) == 0) {
             options.sizes = ParseSizes(arg.substr(8));
         } else if (arg.rfind("--repetitions=", 0) == 0) {
@@ -110,13 +114,32 @@ void PrintUsage() {
 
 // Without a namespace of our own other programs' sockets are listed too, which is fine
 // for the figures but lets their connections cause rebuilds.
+// The namespaces come with a resolver configuration of our own, so the lookup stress never
+// asks the machine's name server.
 bool IsolateTables(const Options& options) {
     if (options.hostNamespace) return false;
     std::string why;
+    if (EnterResolverSandbox(why)) return true;
+    std::cerr << "tarvex_bench: no resolver of its own (" << why << ")\n";
     if (EnterOwnNetworkNamespace(why)) return true;
     std::cerr << "tarvex_bench: no network namespace of its own (" << why
               << "); measuring the machine's tables\n";
     return false;
+}
+
+void RunStress(const Options& options, RunContext& context) {
+    context.stressOptions = options.stress;
+    if (!SandboxReady()) {
+        context.stressSkipped = "no name server of our own: " + SandboxProblem();
+        return;
+    }
+    const SilentNameServer silent;
+    if (!silent.Ready()) {
+        context.stressSkipped = "the silent name server could not bind";
+        return;
+    }
+    context.stress = RunLookupStress(options.stress);
+    context.stressRan = true;
 }
 
 }  // namespace
@@ -140,8 +163,11 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
 
     // Before Qt starts any thread: the namespace belongs to the calling thread.
-    RunContext context{std::thread::hardware_concurrency(), CpuModel(), IsolateTables(options),
-                       LoadAverage(), ""};
+    RunContext context;
+    context.cpus = std::thread::hardware_concurrency();
+    context.cpuModel = CpuModel();
+    context.ownNamespace = IsolateTables(options);
+    context.loadBefore = LoadAverage();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
@@ -156,6 +182,7 @@ int main(int argc, char** argv) {
         }
         statistics = RunStatistics(context.ownNamespace, kStatisticsVeths,
                                    options.repetitions > 0 ? options.repetitions * 10 : 201);
+        RunStress(options, context);
     } catch (const std::exception& e) {
         std::cerr << "tarvex_bench: " << e.what() << '\n';
         return 1;

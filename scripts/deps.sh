@@ -7,9 +7,13 @@ packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev fonts-dejavu
 case "${1:-run}" in
     run) ;;
     # The tests also drive a real X display with a window manager and a tray, read the window
-    # through AT-SPI as a screen reader does, and the benchmark compares with ss.
+    # through AT-SPI as a screen reader does, the benchmark compares with ss, reverse lookups
+    # run against a DNS server of the tests' own, the desktop entry and AppStream data of the
+    # package are validated, and the probe tests drop packets in their namespaces with nftables
+    # and run hostile web servers in python3.
     test) packages+=(libgtest-dev libbenchmark-dev iproute2 openbox trayer xdotool x11-utils
-                     at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-x11) ;;
+                     at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-x11 dnsmasq-base
+                     desktop-file-utils appstream nftables python3) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "usage: $0 [run|test|fuzz]" >&2; exit 2 ;;
 esac

@@ -11,7 +11,8 @@ data="$root/tests/data"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DTARVEX_FUZZ=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j2 --target fuzz_proc_net fuzz_sock_diag fuzz_statistics fuzz_settings_load
+cmake --build "$build" -j2 --target fuzz_proc_net fuzz_sock_diag fuzz_statistics fuzz_settings_load \
+    fuzz_server_banner
 
 failed=0
 run() {
@@ -35,4 +36,5 @@ run fuzz_proc_net "$data/proc/net"
 run fuzz_sock_diag "$data/sockdiag"
 run fuzz_statistics "$data/rtnetlink" "$data/snmp" "$data/proc/net" "$data/leases/var/lib/dhcp"
 run fuzz_settings_load "$data/fuzz/settings"
+run fuzz_server_banner "$data/fuzz/banner"
 exit $failed

@@ -13,17 +13,24 @@ scripts/fuzz.sh "${TARVEX_FUZZ_SECONDS:-10}"
 
 (cd build-test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300 -j 2)
 
-# The reader thread under the sanitizers, each in a tree of its own with only what it needs:
-# a minute of rebuilds under churn with ThreadSanitizer, the exit during a read in flight (and
-# a short churn) with AddressSanitizer. Any report fails the run.
-sanitized() {
-    local kind=$1 dir=build-$1
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEX_WERROR=ON \
+# The threads under the sanitizers, each in a tree of its own with only what it needs: a minute
+# of rebuilds under churn with ThreadSanitizer; with AddressSanitizer and
+# UndefinedBehaviorSanitizer, the exit during a read in flight (and a short churn) and the end of
+# a run while a ping and a web query wait on the network. Any report fails the run.
+sanitized_build() {
+    local kind=$1
+    shift
+    cmake -S . -B "build-$kind" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEX_WERROR=ON \
         -DTARVEX_SANITIZE="$kind" -DTARVEX_BENCH=OFF >/dev/null
-    cmake --build "$dir" -j "$(nproc)" --target tarvex_thread_tests
-    QT_QPA_PLATFORM=offscreen "$dir/tests/tarvex_thread_tests"
+    cmake --build "build-$kind" -j "$(nproc)" --target "$@"
 }
-TSAN_OPTIONS="halt_on_error=1 exitcode=66" TARVEX_STRESS_SECONDS=60 sanitized thread
+sanitized_build thread tarvex_thread_tests
+TSAN_OPTIONS="halt_on_error=1 exitcode=66" TARVEX_STRESS_SECONDS=60 QT_QPA_PLATFORM=offscreen \
+    build-thread/tests/tarvex_thread_tests
+sanitized_build address tarvex_thread_tests tarvex_probe_tests
 # Leaks are not the question here (the system libraries keep some until exit).
-ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
-    TARVEX_STRESS_SECONDS=5 sanitized address
+export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:abort_on_error=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+TARVEX_STRESS_SECONDS=5 QT_QPA_PLATFORM=offscreen build-address/tests/tarvex_thread_tests
+QT_QPA_PLATFORM=offscreen build-address/tests/probes/tarvex_probe_tests \
+    --gtest_filter='ProbeExitTest.*'

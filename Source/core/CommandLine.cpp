@@ -6,10 +6,6 @@ namespace tarvex {
 
 namespace {
 
-constexpr const char* kVersionLine = "Tarvex 1.6.0\n";
-constexpr const char* kUsage =
-    "Usage: tarvex [--help | --version]\n"
-    "Shows the machine's IPv4 TCP connections and UDP listeners in a window.\n";
 constexpr const char* kNoDisplay =
     "Tarvex needs a graphical display: set DISPLAY (X11) or WAYLAND_DISPLAY (Wayland), "
     "or choose a Qt platform with QT_QPA_PLATFORM.\n";
@@ -30,20 +26,8 @@ bool NamesQtPlatform(std::span<const char* const> args) {
 
 }  // namespace
 
-std::optional<int> HandleCommandLine(std::span<const char* const> args,
-                                     const EnvironmentLookup& environment, std::ostream& out,
-                                     std::ostream& err) {
-    for (const char* arg : args) {
-        const std::string_view text(arg);
-        if (text == "--version") {
-            out << kVersionLine;
-            return 0;
-        }
-        if (text == "--help" || text == "-h") {
-            out << kUsage;
-            return 0;
-        }
-    }
+std::optional<int> CheckDisplay(std::span<const char* const> args,
+                                const EnvironmentLookup& environment, std::ostream& err) {
     const bool display = IsSet(environment, "DISPLAY") || IsSet(environment, "WAYLAND_DISPLAY") ||
                          IsSet(environment, "QT_QPA_PLATFORM") || NamesQtPlatform(args);
     if (display) return std::nullopt;

@@ -1,6 +1,5 @@
 #pragma once
-// What the command line asks for before any window exists: the version, the usage, or the
-// program itself, which needs a graphical display.
+// Before any window exists: the program needs a graphical display, and says so when it has none.
 
 #include <functional>
 #include <optional>
@@ -13,10 +12,9 @@ namespace tarvex {
 // The value of an environment variable, or nullopt when it is not set.
 using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
 
-// Answers --version and --help on `out`, and a missing display on `err`; returns the exit code
-// then. nullopt: go on and start the window. `args` are the program's arguments after its name.
-std::optional<int> HandleCommandLine(std::span<const char* const> args,
-                                     const EnvironmentLookup& environment, std::ostream& out,
-                                     std::ostream& err);
+// Says on `err` that there is no display and returns the exit code then; nullopt: go on and
+// start the window. `args` are the program's arguments after its name (Qt reads -platform).
+std::optional<int> CheckDisplay(std::span<const char* const> args,
+                                const EnvironmentLookup& environment, std::ostream& err);
 
 }  // namespace tarvex

@@ -155,13 +155,41 @@ constexpr MenuHelpRow kMenuHelp[kMenuHelpRows] = {
 constexpr int kToolTipFromMenuHelp[] = {cmd::Ping,    cmd::Resolve,  cmd::CopyHost,
                                         cmd::Options, cmd::WebQuery, cmd::CloseConnection};
 
-constexpr int kBuiltCommands[] = {
-    cmd::Exit,          cmd::ShowWindow,      cmd::Refresh,         cmd::Resume,
-    cmd::Pause,         cmd::NoAction,        cmd::Toolbar,         cmd::ViewAll,
-    cmd::ViewListening, cmd::ViewEstablished, cmd::ViewTransient,   cmd::Filters,
-    cmd::WatchHost,     cmd::FiltersOff,      cmd::CloseConnection, cmd::CopyHost,
-    cmd::IpStats,       cmd::TcpStats,        cmd::IcmpInStats,     cmd::IcmpOutStats,
-    cmd::UdpStats,      cmd::InterfaceButton, cmd::Interfaces};
+constexpr int kBuiltCommands[] = {cmd::Exit,
+                                  cmd::ShowWindow,
+                                  cmd::Refresh,
+                                  cmd::Resume,
+                                  cmd::Pause,
+                                  cmd::NoAction,
+                                  cmd::Toolbar,
+                                  cmd::ViewAll,
+                                  cmd::ViewListening,
+                                  cmd::ViewEstablished,
+                                  cmd::ViewTransient,
+                                  cmd::Filters,
+                                  cmd::WatchHost,
+                                  cmd::FiltersOff,
+                                  cmd::CloseConnection,
+                                  cmd::CopyHost,
+                                  cmd::IpStats,
+                                  cmd::TcpStats,
+                                  cmd::IcmpInStats,
+                                  cmd::IcmpOutStats,
+                                  cmd::UdpStats,
+                                  cmd::InterfaceButton,
+                                  cmd::Interfaces,
+                                  cmd::Resolve,
+                                  cmd::HostInfo,
+                                  cmd::HostCacheMenu,
+                                  cmd::HostCacheButton,
+                                  cmd::Services,
+                                  cmd::Countries,
+                                  cmd::Snapshot,
+                                  cmd::Options,
+                                  cmd::Help,
+                                  cmd::About,
+                                  cmd::Ping,
+                                  cmd::WebQuery};
 
 template <class Range>
 bool Contains(const Range& range, int value) {

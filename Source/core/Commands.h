@@ -28,6 +28,7 @@ enum : int {
     IcmpOutStats = 1103,
     UdpStats = 1104,
     Services = 1106,
+    HostInfo = 1107,
     Ping = 1207,
     Resolve = 1209,
     CopyHost = 1212,

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/ConnectionRead.h"
 #include "core/ConnectionRows.h"
@@ -18,15 +19,23 @@
 namespace tarvex {
 
 class HostCache;
+class LookupEngine;
 class View;
 
 class ConnectionMonitor {
   public:
+    // Ticks between two emptyings of `FailedLookups`; the tick count starts again from 0.
+    static constexpr uint32_t kFailedLookupsTicks = 120;
+
     // Reads on the calling thread, each finished before the call returns.
     ConnectionMonitor(Platform& platform, View& view, SettingsRecord& settings, HostCache& cache);
     // Reads through `reader`, which must outlive the monitor's last read.
     ConnectionMonitor(Platform& platform, View& view, SettingsRecord& settings, HostCache& cache,
                       ConnectionReader& reader);
+
+    // Where landed rows ask for the names of remote addresses the cache copy did not hold, and
+    // what the tick empties `FailedLookups` in; none: no lookups.
+    void SetLookups(LookupEngine* lookups) { lookups_ = lookups; }
 
     // Asks for a read of both tables; the list shows its rows when it lands.
     void RebuildConnectionList();
@@ -60,6 +69,13 @@ class ConnectionMonitor {
     // Host part of the first selected row's remote text; nullopt for no row, a "*" row, or a
     // text without ":" (which shows a message).
     std::optional<std::string> GetSelectedHostText();
+
+    // Snapshot export (Snapshot.cpp): command 40001. False when the dialog was cancelled.
+    bool SaveSnapshot();
+    // Probes (Probes.cpp): commands 1207 and 40004 show their start message and give the
+    // selected row's remote address to probe; nullopt (and nothing shown) without a TCP row.
+    std::optional<uint32_t> OnPingCommand();
+    std::optional<uint32_t> OnWebQueryCommand();
 
     // Construction: Creating is set while the main window builds itself; the first
     // RefreshTick runs inside it and reports `outcome`.
@@ -114,6 +130,7 @@ class ConnectionMonitor {
     HostCache& cache_;
     std::unique_ptr<ConnectionReader> ownReader_;
     ConnectionReader& reader_;
+    LookupEngine* lookups_ = nullptr;
 
     ConnectionList rows_;
     std::vector<uint32_t> unnamed_;

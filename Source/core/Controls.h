@@ -47,6 +47,80 @@ enum : int {
     IfaceGateway = 2012,
     IfaceSent = 2013,
     IfaceReceived = 2014,
+
+    // Every dialog's OK button.
+    DialogOk = 2,
+
+    // Host information dialog.
+    HostInfoDialog = 1400,
+    HostInfoName = 1401,
+    HostInfoAddress = 1402,
+    HostInfoClass = 1403,
+    HostInfoRegion = 1404,
+    HostInfoDomain = 1405,
+    HostInfoWebServer = 1406,
+    HostInfoNameLabel = 1007,
+    HostInfoAddressLabel = 31,
+    HostInfoClassLabel = 33,
+    HostInfoRegionLabel = 35,
+    HostInfoDomainLabel = 34,
+    HostInfoWebServerLabel = 52,
+
+    // Host cache viewer.
+    HostCacheDialog = 1900,
+    HostCacheList = 1702,
+    HostCacheName = 1902,
+    HostCacheAddress = 1903,
+    HostCacheWebServer = 1904,
+
+    // Service browser.
+    ServiceDialog = 1300,
+    ServiceList = 1301,
+    ServiceName = 1302,
+    ServicePort = 1303,
+    ServiceDescription = 1304,
+    ServiceGroup = 1305,
+    ServiceByName = 1031,
+    ServiceByPort = 1032,
+
+    // Country browser.
+    CountryDialog = 1700,
+    CountryList = 1702,
+    CountryCode = 1703,
+    CountryName = 1704,
+    CountryPosition = 1705,
+    CountryByName = 1028,
+    CountryByCode = 1029,
+
+    // Options sheet: the pages (dialogs 103, 102, 104, 105) and their controls. Numbers repeat
+    // across pages; each page knows only its own.
+    OptionsGeneralPage = 103,
+    OptionsListPage = 102,
+    OptionsFilterPage = 104,
+    OptionsLookupPage = 105,
+    GeneralMinimizeOnClose = 1737,
+    GeneralStartInTray = 1738,
+    GeneralAlwaysOnTop = 1743,
+    ListServiceNames = 1739,
+    ListLocalhostNames = 1741,
+    ListAutoRefresh = 1742,
+    ListRefreshSlider = 1743,
+    ListAutoPause = 1744,
+    ListRefreshValue = 1509,
+    ListRefreshHint = 1513,
+    FilterShowTcp = 1744,
+    FilterShowUdp = 1745,
+    LookupAutoResolve = 1751,
+    LookupLimitLabel = 1006,
+    LookupLimit = 1750,
+    LookupRefreshOnResolve = 1749,
+
+    // About box (dialog 1000).
+    AboutDialog = 1000,
+    AboutOk = 1,
+    AboutProduct = 2018,
+    AboutContact = 1133,
+    AboutWebPage = 1134,
 };
 
 }  // namespace tarvex::ctl

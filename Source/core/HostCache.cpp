@@ -22,6 +22,7 @@ std::string FitField(std::string_view text) {
 
 void HostCache::Init() {
     slots_.fill(HostCacheEntry{});
+    addresses_.fill(0);
     next_ = 0;
     Add(kLocalhost, "localhost");
 }
@@ -36,24 +37,30 @@ void HostCache::Add(uint32_t address, std::string_view name) {
     if (known) return;
     HostCacheEntry& slot = slots_[static_cast<std::size_t>(next_)];
     slot.address = address;
+    addresses_[static_cast<std::size_t>(next_)] = address;
     slot.hostName = std::move(fitted);
     slot.webServer.clear();
     ++next_;
 }
 
+int HostCache::SlotOf(uint32_t address) const {
+    const auto it = std::find(addresses_.begin(), addresses_.end(), address);
+    return it == addresses_.end() ? -1 : static_cast<int>(it - addresses_.begin());
+}
+
 const std::string* HostCache::NameOf(uint32_t address) const {
     if (!Cacheable(address)) return nullptr;
-    auto it = std::find_if(slots_.begin(), slots_.end(),
-                           [&](const HostCacheEntry& e) { return e.address == address; });
-    return it == slots_.end() ? nullptr : &it->hostName;
+    const int slot = SlotOf(address);
+    return slot < 0 ? nullptr : &slots_[static_cast<std::size_t>(slot)].hostName;
 }
 
 std::optional<std::string> HostCache::WebServerOf(uint32_t address) const {
     if (!Cacheable(address)) return std::nullopt;
-    auto it = std::find_if(slots_.begin(), slots_.end(),
-                           [&](const HostCacheEntry& e) { return e.address == address; });
-    if (it == slots_.end() || Utf8CharacterCount(it->webServer) < 2) return "-";
-    return it->webServer;
+    const int slot = SlotOf(address);
+    if (slot < 0) return "-";
+    const std::string& banner = slots_[static_cast<std::size_t>(slot)].webServer;
+    if (Utf8CharacterCount(banner) < 2) return "-";
+    return banner;
 }
 
 uint32_t HostCache::AddressOf(std::string_view name) const {
@@ -64,9 +71,8 @@ uint32_t HostCache::AddressOf(std::string_view name) const {
 
 void HostCache::SetWebServer(uint32_t address, std::string_view banner) {
     if (!Cacheable(address)) return;
-    auto it = std::find_if(slots_.begin(), slots_.end(),
-                           [&](const HostCacheEntry& e) { return e.address == address; });
-    if (it != slots_.end()) it->webServer = FitField(banner);
+    const int slot = SlotOf(address);
+    if (slot >= 0) slots_[static_cast<std::size_t>(slot)].webServer = FitField(banner);
 }
 
 }  // namespace tarvex

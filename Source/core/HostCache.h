@@ -39,7 +39,12 @@ class HostCache {
     const HostCacheEntry& Slot(int index) const { return slots_[static_cast<std::size_t>(index)]; }
 
   private:
+    // The lowest slot holding `address`, or -1.
+    int SlotOf(uint32_t address) const;
+
     std::array<HostCacheEntry, kSlots> slots_;
+    // The slots' addresses side by side: every row of a rebuild searches them.
+    std::array<uint32_t, kSlots> addresses_{};
     int next_ = 0;
 };
 

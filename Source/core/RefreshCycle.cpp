@@ -5,6 +5,7 @@
 #include "core/Commands.h"
 #include "core/ConnectionMonitor.h"
 #include "core/Limits.h"
+#include "core/LookupEngine.h"
 #include "core/Status.h"
 #include "core/Texts.h"
 #include "core/View.h"
@@ -54,7 +55,11 @@ void ConnectionMonitor::RefreshTick() {
         ++skippedTicks_;
         return;
     }
-    ++tickCount_;
+    // Failed addresses become eligible again once every kFailedLookupsTicks ticks.
+    if (++tickCount_ >= kFailedLookupsTicks) {
+        tickCount_ = 0;
+        if (lookups_) lookups_->EmptyFailedLookups();
+    }
     if (creating_) {
         view_.SetStatus(1, StatusIconError, "");
         ShowSettingsLoadMessage(view_, platform_, outcome_);

@@ -6,6 +6,7 @@
 #include "core/HostCache.h"
 #include "core/KeepPlace.h"
 #include "core/Limits.h"
+#include "core/LookupEngine.h"
 #include "core/Status.h"
 #include "core/View.h"
 
@@ -89,6 +90,10 @@ void ConnectionMonitor::ShowNewRows(ReadResult& result) {
     // The view lets go of the old rows before they are freed.
     const ConnectionList previous = std::exchange(rows_, std::move(*result.rows));
     unnamed_ = std::move(result.unnamed);
+    // Addresses the cache could not name are asked for in row order, as the rows are built.
+    if (lookups_) {
+        for (const uint32_t address : unnamed_) lookups_->RequestAutoLookup(address);
+    }
     view_.ShowRows(rows_);
     if (top >= 0) view_.SetTopRow(top);
 }

@@ -26,4 +26,12 @@ inline constexpr const char* kSettingsUnreadKept =
     "Настройки не сохранены: при запуске не удалось прочитать ";
 inline constexpr const char* kSettingsUnreadKeptEnd = ", файл оставлен без изменений.";
 
+// The command line (--help, --version).
+inline constexpr const char* kCommandLineDescription =
+    "Tarvex: монитор сетевых подключений. Показывает подключения TCP и слушающие порты UDP.";
+inline constexpr const char* kHelpOptionText = "Показать эту справку и выйти.";
+inline constexpr const char* kVersionOptionText = "Показать версию и выйти.";
+inline constexpr const char* kCommandLineUnexpected = "лишние аргументы:";
+inline constexpr const char* kCommandLineTryHelp = "Подробнее: tarvex --help";
+
 }  // namespace tarvex

@@ -14,13 +14,26 @@ std::string_view Utf8Prefix(std::string_view text, std::size_t maxBytes) {
     if (text.size() <= maxBytes) return text;
     std::size_t end = maxBytes;
     // The byte at `end` is the first one dropped; if it continues a character, that
-    // character goes too.
-    while (end > 0 && IsContinuationByte(text[end])) --end;
+    // character goes too. A character has at most three continuation bytes: bytes that are
+    // not UTF-8 never take more than that with them.
+    constexpr std::size_t kMaxContinuation = 3;
+    const std::size_t lowest = maxBytes > kMaxContinuation ? maxBytes - kMaxContinuation : 0;
+    while (end > lowest && IsContinuationByte(text[end])) --end;
     return text.substr(0, end);
 }
 
 void CutUtf8(std::string& text, std::size_t maxBytes) {
     text.resize(Utf8Prefix(text, maxBytes).size());
+}
+
+std::string_view Utf8FirstCharacters(std::string_view text, std::size_t maxCharacters) {
+    std::size_t end = 0;
+    for (std::size_t characters = 0; end < text.size() && characters < maxCharacters;
+         ++characters) {
+        ++end;
+        while (end < text.size() && IsContinuationByte(text[end])) ++end;
+    }
+    return text.substr(0, end);
 }
 
 std::size_t Utf8CharacterCount(std::string_view text) {

@@ -13,6 +13,9 @@ std::string_view Utf8Prefix(std::string_view text, std::size_t maxBytes);
 // Cuts UTF-8 text to at most `maxBytes` bytes without splitting a character.
 void CutUtf8(std::string& text, std::size_t maxBytes);
 
+// The first `maxCharacters` characters (not bytes) of a UTF-8 text.
+std::string_view Utf8FirstCharacters(std::string_view text, std::size_t maxCharacters);
+
 // Characters (not bytes) in a UTF-8 text.
 std::size_t Utf8CharacterCount(std::string_view text);
 

@@ -2,6 +2,7 @@
 // What core asks of the screen. The Qt main window implements it; tests use a fake.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/ConnectionRows.h"
@@ -54,6 +55,13 @@ class View {
     // Menu items and toolbar buttons of a command.
     virtual void SetCommandEnabled(int command, bool enabled) = 0;
     virtual void SetCommandChecked(int command, bool checked) = 0;
+
+    // The save-file dialog of the snapshot: the full path chosen (UTF-8), nullopt when cancelled.
+    virtual std::optional<std::string> AskSnapshotPath() = 0;
+    // The current local time in the user's time format, and the date in the user's locale
+    // after snapshot_text::kDatePicture.
+    virtual std::string CurrentTimeText() const = 0;
+    virtual std::string CurrentDateText() const = 0;
 };
 
 }  // namespace tarvex

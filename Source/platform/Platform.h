@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -151,6 +152,30 @@ struct AdapterRecord {
     uint64_t outOctets = 0;
 };
 
+// A reverse lookup's error codes, numbered as the Winsock names the program reports them by.
+namespace lookup_error {
+inline constexpr int kHostNotFound = 11001;  // no name for the address
+inline constexpr int kTryAgain = 11002;      // temporary failure, SERVERFAIL
+inline constexpr int kNoRecovery = 11003;    // permanent failure: FORMERR, REFUSED, NOTIMP
+inline constexpr int kNoData = 11004;        // valid name, no record of the type asked
+inline constexpr int kFault = 10014;         // the address given cannot be used
+inline constexpr int kNetworkDown = 10050;
+inline constexpr int kNoBuffers = 10055;
+}  // namespace lookup_error
+
+// What a reverse lookup found: error 0 with the resolver's official name and the address
+// asked about, or one of the codes above (any other value is an error the program does not
+// know).
+struct ReverseLookupAnswer {
+    int error = 0;
+    std::string name;
+    uint32_t address = 0;  // network byte order
+};
+
+// Blocks until the system's resolver answers; safe on any thread, and it owns whatever it
+// needs, so it may outlive the platform that gave it.
+using ReverseLookupFunction = std::function<ReverseLookupAnswer(uint32_t address)>;
+
 class Platform {
   public:
     virtual ~Platform() = default;
@@ -180,6 +205,10 @@ class Platform {
     // One line describing the running system, never empty.
     virtual std::string SystemDescription() = 0;
 
+    // Replaces the file at `path` (UTF-8) with `data` by way of a temporary file in its folder,
+    // so a failed write leaves an earlier file as it was. 0, or the errno of the failure.
+    virtual int ReplaceFile(const std::string& path, std::span<const std::byte> data) = 0;
+
     // The system's text for an error code (errno), empty when it has none.
     virtual std::string ErrorText(int error) = 0;
 
@@ -193,6 +222,9 @@ class Platform {
     virtual std::optional<std::vector<AdapterListEntry>> ReadAdapterList() = 0;
     // One interface by its index; nullopt when it is gone or cannot be read.
     virtual std::optional<AdapterRecord> ReadAdapter(uint32_t index) = 0;
+
+    // The reverse lookup that background workers run.
+    virtual ReverseLookupFunction ReverseLookup() = 0;
 };
 
 }  // namespace tarvex

@@ -9,38 +9,28 @@
 namespace tarvex {
 namespace {
 
-TEST(CommandLineTest, VersionAndHelpNeedNoDisplayTheWindowNeedsOne) {
+TEST(CommandLineTest, TheWindowNeedsADisplay) {
     constexpr const char* kNoDisplay =
         "Tarvex needs a graphical display: set DISPLAY (X11) or WAYLAND_DISPLAY (Wayland), or "
         "choose a Qt platform with QT_QPA_PLATFORM.\n";
-    constexpr const char* kUsage =
-        "Usage: tarvex [--help | --version]\n"
-        "Shows the machine's IPv4 TCP connections and UDP listeners in a window.\n";
     const struct {
         const char* what;
         std::vector<const char*> args;
         std::map<std::string, std::string> environment;
         std::optional<int> code;  // nullopt: the window starts
-        const char* out;
         const char* err;
     } cases[] = {
-        {"no display", {}, {}, 1, "", kNoDisplay},
+        {"no display", {}, {}, 1, kNoDisplay},
         {"empty variables are not a display",
          {},
          {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}},
          1,
-         "",
          kNoDisplay},
-        {"X11", {}, {{"DISPLAY", ":0"}}, std::nullopt, "", ""},
-        {"Wayland", {}, {{"WAYLAND_DISPLAY", "wayland-0"}}, std::nullopt, "", ""},
-        {"a Qt platform", {}, {{"QT_QPA_PLATFORM", "offscreen"}}, std::nullopt, "", ""},
-        {"a Qt platform on the command line", {"-platform", "offscreen"}, {}, std::nullopt, "", ""},
-        {"-platform without its name", {"-platform"}, {}, 1, "", kNoDisplay},
-        {"version without a display", {"--version"}, {}, 0, "Tarvex 1.6.0\n", ""},
-        {"version with a display", {"--version"}, {{"DISPLAY", ":0"}}, 0, "Tarvex 1.6.0\n", ""},
-        {"help", {"--help"}, {}, 0, kUsage, ""},
-        {"short help", {"-h"}, {}, 0, kUsage, ""},
-        {"first of the two wins", {"--help", "--version"}, {}, 0, kUsage, ""},
+        {"X11", {}, {{"DISPLAY", ":0"}}, std::nullopt, ""},
+        {"Wayland", {}, {{"WAYLAND_DISPLAY", "wayland-0"}}, std::nullopt, ""},
+        {"a Qt platform", {}, {{"QT_QPA_PLATFORM", "offscreen"}}, std::nullopt, ""},
+        {"a Qt platform on the command line", {"-platform", "offscreen"}, {}, std::nullopt, ""},
+        {"-platform without its name", {"-platform"}, {}, 1, kNoDisplay},
     };
     for (const auto& c : cases) {
         const EnvironmentLookup lookup = [&c](const char* name) -> std::optional<std::string> {
@@ -48,10 +38,8 @@ TEST(CommandLineTest, VersionAndHelpNeedNoDisplayTheWindowNeedsOne) {
             if (found == c.environment.end()) return std::nullopt;
             return found->second;
         };
-        std::ostringstream out;
         std::ostringstream err;
-        EXPECT_EQ(HandleCommandLine(c.args, lookup, out, err), c.code) << c.what;
-        EXPECT_EQ(out.str(), c.out) << c.what;
+        EXPECT_EQ(CheckDisplay(c.args, lookup, err), c.code) << c.what;
         EXPECT_EQ(err.str(), c.err) << c.what;
     }
 }

@@ -251,12 +251,13 @@ TEST(ToolbarEntries, ListTheThirteenEntriesInOrder) {
     EXPECT_EQ(images, (std::vector<int>{9, -1, 7, -1, 13, 11, 2, 12, 8, -1, 6, -1, 10}));
 }
 
-TEST(IsCommandBuilt, CarriesTheShellViewFilterRowActionAndStatisticsCommands) {
-    for (int command : {724, 712, 741, 755, 756, 40002, 40010, 40024, 40019, 40020, 40021, 40005,
-                        40006, 40008, 40009, 1212, 1100, 1101, 1102, 1103, 1104, 1905, 2016})
+TEST(IsCommandBuilt, CarriesEveryCommand) {
+    for (int command :
+         {724,   712,   741,   755,  756,  40002, 40010, 40024, 40019, 40020, 40021, 40005,
+          40006, 40008, 40009, 1212, 1100, 1101,  1102,  1103,  1104,  1905,  2016,  1209,
+          1107,  1901,  1906,  1106, 1701, 40001, 1507,  727,   704,   1207,  40004})
         EXPECT_TRUE(IsCommandBuilt(command)) << command;
-    for (int command : {704, 727, 1207, 1209, 1507, 1901, 1906, 40001, 40004, 0})
-        EXPECT_FALSE(IsCommandBuilt(command)) << command;
+    EXPECT_FALSE(IsCommandBuilt(0));
 }
 
 }  // namespace

@@ -35,8 +35,19 @@ TEST(CutUtf8Test, NeverSplitsACharacter) {
         std::size_t max;
         std::string cut;
     } cases[] = {
-        {"abc", 5, "abc"}, {"abcdef", 3, "abc"}, {"aЖ", 2, "a"}, {"aЖ", 3, "aЖ"}, {"Ж", 1, ""},
-        {"a€b", 3, "a"},   {"a€b", 4, "a€"},     {"x😀", 4, "x"}, {"x😀", 5, "x😀"}, {"", 0, ""},
+        {"abc", 5, "abc"},
+        {"abcdef", 3, "abc"},
+        {"aЖ", 2, "a"},
+        {"aЖ", 3, "aЖ"},
+        {"Ж", 1, ""},
+        {"a€b", 3, "a"},
+        {"a€b", 4, "a€"},
+        {"x😀", 4, "x"},
+        {"x😀", 5, "x😀"},
+        {"", 0, ""},
+        // Bytes that are not UTF-8 (a server's banner, say) lose at most three more bytes.
+        {std::string(10, '\x80'), 5, std::string(2, '\x80')},
+        {"ab" + std::string(10, '\xBF'), 8, "ab" + std::string(3, '\xBF')},
     };
     for (const auto& c : cases) {
         std::string text = c.text;

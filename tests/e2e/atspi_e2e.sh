@@ -1,11 +1,16 @@
 #!/bin/bash
-# A screen reader's view of the real program: on Xvfb with a window manager and a private
-# D-Bus session, an AT-SPI client reads the status bar and the toolbar, presses Alt+3 and reads
-# the view mode and the list again.
-# Usage: atspi_e2e.sh <path to tarvex>   (runs itself under xvfb-run and dbus-run-session)
+# The real program as a screen reader meets it: on Xvfb with a window manager and a private
+# D-Bus session, with an established loopback connection of the test's own, an AT-SPI driver
+# script works the window. Drivers: atspi_reader.py (status bar, toolbar, Alt+3) and
+# snapshot_options_driver.py (Ctrl+S and the options sheet's TCP switch).
+# Usage: atspi_e2e.sh <path to tarvex> <driver.py> <seconds>
+#   (runs itself under xvfb-run and dbus-run-session; the driver gets the window id, the
+#   connection's client port and a scratch path of its own)
 set -u
 
-readonly BIN=${1:?usage: atspi_e2e.sh <path to tarvex>}
+readonly BIN=${1:?usage: atspi_e2e.sh <path to tarvex> <driver.py> <seconds>}
+readonly DRIVER=${2:?usage: atspi_e2e.sh <path to tarvex> <driver.py> <seconds>}
+readonly DRIVER_SECONDS=${3:?usage: atspi_e2e.sh <path to tarvex> <driver.py> <seconds>}
 readonly HERE=$(cd "$(dirname "$0")" && pwd)
 for tool in xvfb-run dbus-run-session openbox xdotool /usr/libexec/at-spi-bus-launcher; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
@@ -69,6 +74,6 @@ for ((i = 0; i < WAIT_STEPS; i++)); do
 done
 [[ -n $WINDOW ]] || { cat "$WORK/tarvex.log" >&2; fail "no Tarvex window"; }
 
-timeout 60 /usr/bin/python3 "$HERE/atspi_reader.py" "$WINDOW" "$(cat "$WORK/port")" ||
-    { cat "$WORK/tarvex.log" >&2; fail "the screen reader's view"; }
+timeout "$DRIVER_SECONDS" /usr/bin/python3 "$HERE/$DRIVER" "$WINDOW" "$(cat "$WORK/port")" \
+    "$WORK/scratch" || { cat "$WORK/tarvex.log" >&2; fail "$DRIVER"; }
 echo "PASS"

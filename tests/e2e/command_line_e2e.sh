@@ -19,7 +19,7 @@ readonly NO_DISPLAY="Tarvex needs a graphical display: set DISPLAY (X11) or WAYL
 cases=(
     ";1;;$NO_DISPLAY"
     "--version;0;Tarvex 1.6.0;"
-    "--help;0;Usage: tarvex [--help | --version];"
+    "--help;0;Usage: tarvex [options];"
 )
 for c in "${cases[@]}"; do
     IFS=';' read -r args code out err <<<"$c"

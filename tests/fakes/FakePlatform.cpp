@@ -47,6 +47,12 @@ StoreResult FakePlatform::WriteSettingsValue(std::span<const std::byte> data) {
     return {};
 }
 
+int FakePlatform::ReplaceFile(const std::string& path, std::span<const std::byte> data) {
+    if (replaceFileError != 0) return replaceFileError;
+    files[path] = std::string(reinterpret_cast<const char*>(data.data()), data.size());
+    return 0;
+}
+
 int FakePlatform::SetTcpEntry(const TcpEntry& row) {
     setTcpEntries.push_back(row);
     if (setTcpEntryError != 0) return setTcpEntryError;

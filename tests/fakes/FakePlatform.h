@@ -2,10 +2,13 @@
 // A platform whose tables and settings store a test scripts.
 
 #include <cstddef>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ScriptedNames.h"
 #include "platform/Platform.h"
 
 namespace tarvex::test {
@@ -27,6 +30,7 @@ class FakePlatform : public Platform {
     StoreResult WriteSettingsValue(std::span<const std::byte> data) override;
     std::string SettingsPlace() override { return "/fake/Quillon/Tarvex/нАСТРОЙК"; }
     std::string SystemDescription() override { return systemDescription; }
+    int ReplaceFile(const std::string& path, std::span<const std::byte> data) override;
     std::string ErrorText(int error) override;
     std::optional<IpStatistics> ReadIpStatistics() override;
     std::optional<TcpStatistics> ReadTcpStatistics() override;
@@ -34,6 +38,7 @@ class FakePlatform : public Platform {
     std::optional<IcmpStatistics> ReadIcmpStatistics() override;
     std::optional<std::vector<AdapterListEntry>> ReadAdapterList() override;
     std::optional<AdapterRecord> ReadAdapter(uint32_t index) override;
+    ReverseLookupFunction ReverseLookup() override { return ScriptedNames::FunctionOf(names); }
 
     // Scripted state.
     TcpTable tcp{TableStatus::Ok, {}, 0};
@@ -42,6 +47,9 @@ class FakePlatform : public Platform {
     bool failSettingsRead = false;
     bool failSettingsWrite = false;  // fails with EISDIR, as when a folder took the name
     std::string systemDescription = "Debian GNU/Linux 12 (bookworm), Linux 6.1.0";
+
+    // What reverse lookups answer: "host not found" unless scripted.
+    std::shared_ptr<ScriptedNames> names = std::make_shared<ScriptedNames>();
 
     // SetTcpEntry answers this; with 0 a deleted entry leaves the scripted table.
     int setTcpEntryError = 0;
@@ -55,6 +63,9 @@ class FakePlatform : public Platform {
     // a record by index, nullopt when none has it (a removed interface).
     std::vector<AdapterRecord> adapters;
     bool failAdapterList = false;
+    // ReplaceFile answers this; with 0 the file's bytes go into `files`.
+    int replaceFileError = 0;
+    std::map<std::string, std::string> files;
 
     // What was asked.
     int statisticsReads = 0;

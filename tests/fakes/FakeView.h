@@ -1,7 +1,9 @@
 #pragma once
 // A view that records what core showed.
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -61,6 +63,13 @@ class FakeView : public View {
     void CopyTextToClipboard(const std::string& text) override { clipboard.push_back(text); }
     void SetCommandEnabled(int command, bool e) override { enabled[command] = e; }
     void SetCommandChecked(int command, bool c) override { checked[command] = c; }
+    std::optional<std::string> AskSnapshotPath() override {
+        timerRunningDuringDialog.push_back(timerRunning);
+        if (duringSnapshotDialog) duringSnapshotDialog();
+        return snapshotPath;
+    }
+    std::string CurrentTimeText() const override { return timeText; }
+    std::string CurrentDateText() const override { return dateText; }
 
     // What was shown.
     ConnectionList rows;
@@ -82,6 +91,12 @@ class FakeView : public View {
     std::vector<std::string> clipboard;  // every text copied, in order
     std::map<int, bool> enabled;
     std::map<int, bool> checked;
+    // The snapshot dialog's answer (nullopt: cancelled) and what runs while it is up.
+    std::optional<std::string> snapshotPath;
+    std::function<void()> duringSnapshotDialog;
+    std::vector<bool> timerRunningDuringDialog;
+    std::string timeText = "14:05:09";
+    std::string dateText = "Mar 05 24";
 };
 
 }  // namespace tarvex::test

@@ -56,17 +56,15 @@ TEST_F(ActionsTest, CopyPutsTheHostPartOnTheRealClipboard) {
 TEST_F(ActionsTest, RowButtonsOfThisBuildFollowTheSelectionOthersStayGreyed) {
     Build();
     SelectRow(2);
-    for (int command : {cmd::CopyHost, cmd::CloseConnection}) {
+    for (int command :
+         {cmd::CopyHost, cmd::CloseConnection, cmd::Resolve, cmd::Ping, cmd::WebQuery}) {
         EXPECT_TRUE(Button(command)->isEnabled()) << command;
-    }
-    for (int command : {cmd::Ping, cmd::Resolve, cmd::WebQuery}) {
-        EXPECT_FALSE(Button(command)->isEnabled()) << command;
     }
     List()->selectionModel()->clearSelection();
     for (int command : kRowCommands) EXPECT_FALSE(Button(command)->isEnabled()) << command;
 }
 
-TEST_F(ActionsTest, ContextMenuOffersCloseCopyAndWatchForARemoteRowOnly) {
+TEST_F(ActionsTest, ContextMenuOffersTheRemoteCommandsForARemoteRowOnly) {
     Build();
     const ConnectionRecord* remote = window->Monitor().GetRowRecord(2);
     const ConnectionRecord* listening = window->Monitor().GetRowRecord(1);
@@ -82,8 +80,9 @@ TEST_F(ActionsTest, ContextMenuOffersCloseCopyAndWatchForARemoteRowOnly) {
         }
         return commands;
     };
-    EXPECT_EQ(enabled(remote), (std::set<int>{cmd::CloseConnection, cmd::FiltersOff, cmd::CopyHost,
-                                              cmd::WatchHost}));
+    EXPECT_EQ(enabled(remote),
+              (std::set<int>{cmd::CloseConnection, cmd::FiltersOff, cmd::CopyHost, cmd::WatchHost,
+                             cmd::Resolve, cmd::Ping, cmd::WebQuery}));
     EXPECT_EQ(enabled(listening), std::set<int>{cmd::FiltersOff});
     EXPECT_EQ(enabled(nullptr), std::set<int>{cmd::FiltersOff});
 }

@@ -58,21 +58,19 @@ TEST_F(MenusTest, MenuBarHasTheExactTexts) {
     }
 }
 
-TEST_F(MenusTest, UnbuiltCommandsAreGreyedInMenusAndToolbar) {
+// Every command is built now: only its state greys an item (resume before a pause).
+TEST_F(MenusTest, EveryCommandOfTheMenusAndToolbarIsBuilt) {
     Build();
     std::vector<QAction*> actions;
     for (QAction* top : window->menuBar()->actions()) {
         for (QAction* action : top->menu()->findChildren<QAction*>()) actions.push_back(action);
     }
     for (QAction* action : Toolbar()->findChildren<QAction*>()) actions.push_back(action);
-    int unbuilt = 0;
     for (QAction* action : actions) {
         const int command = action->data().toInt();
-        if (command == 0 || IsCommandBuilt(command)) continue;
-        ++unbuilt;
-        EXPECT_FALSE(action->isEnabled()) << command << " " << action->text().toStdString();
+        if (command == 0) continue;
+        EXPECT_TRUE(IsCommandBuilt(command)) << command << " " << action->text().toStdString();
     }
-    EXPECT_GT(unbuilt, 0);
     EXPECT_TRUE(MenuAction(cmd::Pause)->isEnabled());
     EXPECT_FALSE(MenuAction(cmd::Resume)->isEnabled());
     EXPECT_TRUE(MenuAction(cmd::Refresh)->isEnabled());
@@ -170,9 +168,8 @@ TEST_F(MenusTest, AcceleratorsReachTheirCommandsAndCtrlDDoesNothing) {
 namespace tarvex::test {
 namespace {
 
-TEST(CommandActionsTest, LateActionsTakeTheStateAndUnbuiltCommandsStayGreyed) {
+TEST(CommandActionsTest, LateActionsTakeTheStateAsItStands) {
     ASSERT_TRUE(IsCommandBuilt(cmd::Refresh));
-    ASSERT_FALSE(IsCommandBuilt(cmd::Ping));
     CommandActions commands;
     QAction early;
     commands.Add(cmd::Refresh, &early);
@@ -189,12 +186,6 @@ TEST(CommandActionsTest, LateActionsTakeTheStateAndUnbuiltCommandsStayGreyed) {
     commands.SetEnabled(cmd::Refresh, true);
     EXPECT_TRUE(early.isEnabled());
     EXPECT_TRUE(late.isEnabled());
-
-    QAction ping;
-    commands.Add(cmd::Ping, &ping);
-    commands.SetEnabled(cmd::Ping, true);
-    EXPECT_FALSE(ping.isEnabled());
-    EXPECT_TRUE(commands.Enabled(cmd::Ping));
 }
 
 }  // namespace

@@ -64,8 +64,9 @@ TEST_F(MenuHelpTest, HighlightingAnItemShowsItsHelpGreyedOrNot) {
          false},
         {"pause", View, cmd::Pause, false,
          "Временно остановить обновление списка подключений       ", false},
-        {"IP statistics, built now", Statistics, cmd::IpStats, false,
+        {"IP statistics", Statistics, cmd::IpStats, false,
          "Показать статистику Internet протокола        ", false},
+        {"options", Tray, cmd::Options, false, "Окно параметров настройки..", false},
         {"show the window: no help", Tray, cmd::ShowWindow, false, nullptr, false},
         {"resume by key", View, cmd::Resume, true, "Возврат в состояние до паузы    ", true},
     };

@@ -18,7 +18,10 @@
 #include "platform/linux/LinuxPlatform.h"
 
 // Q_INIT_RESOURCE must name the resource function from the global namespace.
-static void InitTarvexResources() { Q_INIT_RESOURCE(tarvex); }
+static void InitTarvexResources() {
+    Q_INIT_RESOURCE(tarvex);
+    Q_INIT_RESOURCE(help);
+}
 
 namespace tarvex {
 

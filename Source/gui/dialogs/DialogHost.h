@@ -24,6 +24,9 @@ class DialogHost {
         return Present(*dialog);
     }
 
+    // Centres and runs a dialog built elsewhere (a file dialog).
+    int RunBuilt(QDialog& dialog) { return Present(dialog); }
+
     void SetRunner(Runner runner) { runner_ = std::move(runner); }
 
     // The dialog running now, null between dialogs.

@@ -11,20 +11,10 @@
 #include "core/Controls.h"
 #include "core/FilterRules.h"
 #include "core/Status.h"
+#include "gui/util/MakeControl.h"
 #include "gui/util/QtText.h"
 
 namespace tarvex {
-
-namespace {
-
-template <class Widget, class... Args>
-Widget* Control(int id, QWidget* parent, Args&&... args) {
-    auto* widget = new Widget(std::forward<Args>(args)..., parent);
-    widget->setObjectName(ControlName(id));
-    return widget;
-}
-
-}  // namespace
 
 FilterDialog::FilterDialog(SettingsRecord& settings, std::string& pendingRangeText,
                            FilterDialogHooks hooks, QWidget* parent)
@@ -48,19 +38,19 @@ FilterDialog::FilterDialog(SettingsRecord& settings, std::string& pendingRangeTe
 
 void FilterDialog::BuildControls() {
     portFilter_ =
-        Control<QCheckBox>(ctl::FilterPortSwitch, this, ToQString(filter_text::kPortFilter));
+        MakeControl<QCheckBox>(ctl::FilterPortSwitch, this, ToQString(filter_text::kPortFilter));
     rangesHeading_ =
-        Control<QLabel>(ctl::FilterRangesHeading, this, ToQString(filter_text::kRangesHeading));
-    ranges_ = Control<QListWidget>(ctl::FilterRanges, this);
-    rangeField_ = Control<QLineEdit>(ctl::FilterRangeText, this);
-    add_ = Control<QPushButton>(ctl::FilterAdd, this, ToQString(filter_text::kAdd));
-    remove_ = Control<QPushButton>(ctl::FilterRemove, this, ToQString(filter_text::kRemove));
+        MakeControl<QLabel>(ctl::FilterRangesHeading, this, ToQString(filter_text::kRangesHeading));
+    ranges_ = MakeControl<QListWidget>(ctl::FilterRanges, this);
+    rangeField_ = MakeControl<QLineEdit>(ctl::FilterRangeText, this);
+    add_ = MakeControl<QPushButton>(ctl::FilterAdd, this, ToQString(filter_text::kAdd));
+    remove_ = MakeControl<QPushButton>(ctl::FilterRemove, this, ToQString(filter_text::kRemove));
     hostFilter_ =
-        Control<QCheckBox>(ctl::FilterHostSwitch, this, ToQString(filter_text::kHostFilter));
+        MakeControl<QCheckBox>(ctl::FilterHostSwitch, this, ToQString(filter_text::kHostFilter));
     hostHeading_ =
-        Control<QLabel>(ctl::FilterHostHeading, this, ToQString(filter_text::kHostHeading));
-    hostField_ = Control<QLineEdit>(ctl::FilterHostAddress, this);
-    ok_ = Control<QPushButton>(ctl::FilterOk, this, ToQString(filter_text::kOk));
+        MakeControl<QLabel>(ctl::FilterHostHeading, this, ToQString(filter_text::kHostHeading));
+    hostField_ = MakeControl<QLineEdit>(ctl::FilterHostAddress, this);
+    ok_ = MakeControl<QPushButton>(ctl::FilterOk, this, ToQString(filter_text::kOk));
     // Enter in a field adds nothing by surprise: only OK is the default button.
     add_->setAutoDefault(false);
     remove_->setAutoDefault(false);

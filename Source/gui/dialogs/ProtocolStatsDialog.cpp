@@ -9,7 +9,9 @@
 #include <QVBoxLayout>
 
 #include "core/Controls.h"
+#include "core/HelpTopics.h"
 #include "gui/main/SmallImages.h"
+#include "gui/util/ContextHelp.h"
 #include "gui/util/QtText.h"
 
 namespace tarvex {
@@ -32,6 +34,7 @@ ProtocolStatsDialog::ProtocolStatsDialog(int command, Platform& platform, QWidge
     : QDialog(parent), command_(command), platform_(platform) {
     setObjectName(ControlName(ctl::StatsDialog));
     setWindowTitle(ToQString(stats_text::kCaption));
+    EnableContextHelp(*this);
     static const StatisticsPage kNoPage{0, "", 0};
     const StatisticsPage* page = StatisticsPageOf(command);
     BuildControls(page ? *page : kNoPage);
@@ -58,6 +61,8 @@ void ProtocolStatsDialog::BuildControls(const StatisticsPage& page) {
         const int line = static_cast<int>(n);
         const char* text = page.firstStringId ? StatisticsString(page.firstStringId + line) : "";
         auto* label = Label(ctl::StatsLabel + line, ToQString(text ? text : ""), group);
+        // Labels with text have a pop-up topic; blank lines and values have none.
+        AttachContextHelp(*label, HelpContextNumber(command_, ctl::StatsLabel + line));
         values_[n] = Label(ctl::StatsValue + line, QString(), group);
         values_[n]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         values_[n]->setMinimumWidth(

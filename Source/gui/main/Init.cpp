@@ -34,6 +34,7 @@ void MainWindow::Construct() {
     Init_FontCheck();
     // A stop request answered inside the warning box has ended the run already.
     if (exited_) return;
+    lookups_->PendingLookups_Create();
     cache_.Init();
     if (settings_.toolbarShown == 1) Init_Toolbar();
     Init_Statuswindow();

@@ -48,13 +48,12 @@ void MainWindow::OnSelectionChanged(const QItemSelection& selected,
 }
 
 void MainWindow::OnDoubleClicked(const QModelIndex& index) {
+    // Only a double click on the first column tells about the remote host.
     if (OnListMouse(ListMouse::DoubleClick, RowOf(index), index.column()) !=
         ListMouseAction::HostInformation) {
         return;
     }
-    std::string host;
-    if (!HostOfDoubleClickedRow(*this, list_->Model().Column0Text(index.row()), host)) return;
-    // The host information dialog takes `host` once it exists.
+    ShowHostInfo(index.row());
 }
 
 void MainWindow::OnContextMenuRequested(const QPoint& position) {

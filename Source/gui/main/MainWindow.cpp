@@ -19,12 +19,15 @@
 #include "core/Limits.h"
 #include "core/RefreshPacing.h"
 #include "gui/dialogs/DialogHost.h"
+#include "gui/dialogs/HelpWindow.h"
 #include "gui/list/ConnectionListView.h"
 #include "gui/main/CommandActions.h"
 #include "gui/main/MenuBuilder.h"
 #include "gui/main/SmallImages.h"
 #include "gui/main/StatusBar.h"
 #include "gui/util/QtText.h"
+#include "gui/workers/LookupPool.h"
+#include "gui/workers/ProbeThreads.h"
 #include "gui/workers/ReaderThread.h"
 
 namespace tarvex {
@@ -63,6 +66,9 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
       outcome_(outcome),
       reader_(std::make_unique<ReaderThread>(platform)),
       monitor_(std::make_unique<ConnectionMonitor>(platform, *this, settings, cache_, *reader_)),
+      probes_(std::make_unique<ProbeThreads>()),
+      lookupPool_(std::make_unique<LookupPool>(platform.ReverseLookup())),
+      lookups_(std::make_unique<LookupEngine>(*this, settings, cache_, *lookupPool_)),
       dialogs_(std::make_unique<DialogHost>(*this)),
       commands_(std::make_unique<CommandActions>()) {
     setWindowTitle(QStringLiteral("Tarvex"));
@@ -79,7 +85,9 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
     refreshTimer_->setSingleShot(true);
     connect(refreshTimer_, &QTimer::timeout, this, &MainWindow::OnRefreshTimer);
 
+    ConnectLookups();
     RegisterCommands();
+    ConnectProbes();
     CreateMenus();
     CreateAccelerators();
     CreateTrayIcon();
@@ -91,6 +99,9 @@ MainWindow::~MainWindow() {
     // A read still in flight ends here and is dropped; nothing lands after this.
     monitor_->StopReading();
     reader_.reset();
+    probes_->StopAll(kProbeStopBound);
+    // No answer may reach the engine once the window's state starts to go.
+    lookupPool_->Stop();
     tray_->disconnect(this);
     if (!list_) return;
     // The children outlive this part of the window: they must not call back into it.

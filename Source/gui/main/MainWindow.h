@@ -7,9 +7,12 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "core/ConnectionMonitor.h"
 #include "core/HostCache.h"
+#include "core/LookupEngine.h"
 #include "core/Settings.h"
 #include "core/View.h"
 #include "gui/main/CommandTable.h"
@@ -27,6 +30,9 @@ class ConnectionListView;
 class ReaderThread;
 class StatusBar;
 class DialogHost;
+class HelpWindow;
+class ProbeThreads;
+class LookupPool;
 struct MenuHooks;
 
 class MainWindow : public QMainWindow, public View {
@@ -58,8 +64,15 @@ class MainWindow : public QMainWindow, public View {
     bool Exited() const { return exited_; }
 
     ConnectionMonitor& Monitor() { return *monitor_; }
+    LookupEngine& Lookups() { return *lookups_; }
+    LookupPool& LookupWorkers() { return *lookupPool_; }
     // Every dialog of the window is created, centred and run here.
     DialogHost& Dialogs() { return *dialogs_; }
+    // The hosts resolved so far and their web-server banners.
+    const HostCache& Cache() const { return cache_; }
+    HostCache& Cache() { return cache_; }
+    // The ping and web-query threads in flight.
+    ProbeThreads& Probes() { return *probes_; }
 
     // Tests replace the modal boxes so nothing blocks.
     std::function<void(const QString&)> warningPresenter;
@@ -83,6 +96,14 @@ class MainWindow : public QMainWindow, public View {
     void CopyTextToClipboard(const std::string& text) override;
     void SetCommandEnabled(int command, bool enabled) override;
     void SetCommandChecked(int command, bool checked) override;
+    std::optional<std::string> AskSnapshotPath() override;
+    std::string CurrentTimeText() const override;
+    std::string CurrentDateText() const override;
+
+    // The help window while it is open, null otherwise.
+    HelpWindow* Help() const { return help_.get(); }
+    // Stays on top of other windows or not, without moving.
+    void SetAlwaysOnTop(bool on);
 
     // (private members: added by the window's implementation)
   protected:
@@ -114,6 +135,19 @@ class MainWindow : public QMainWindow, public View {
     void ToggleToolbar();
     void OpenFilterDialog();
     void OpenInterfaceDialog();
+    // Host names (HostCommands.cpp): lookups, host information, the cache and the tables.
+    void RegisterHostCommands();
+    void ConnectLookups();
+    void ShowHostInfo(int row);
+
+    // Snapshot, options, help and About (ShellDialogs.cpp).
+    void OpenOptionsSheet();
+    void OpenAboutDialog();
+    void ShowHelpWindow();
+    // Ping and web query: started on their threads, results shown here (ProbeCommands.cpp).
+    void ConnectProbes();
+    void OnPingCommand();
+    void OnWebQueryCommand();
 
     // List notifications (ListEvents.cpp).
     void ConnectListSignals();
@@ -135,11 +169,19 @@ class MainWindow : public QMainWindow, public View {
     // Goes first in the destructor: its thread ends before the monitor it reports to.
     std::unique_ptr<ReaderThread> reader_;
     std::unique_ptr<ConnectionMonitor> monitor_;
+    // Goes before the cache and the monitor: no result arrives once they are gone.
+    std::unique_ptr<ProbeThreads> probes_;
+    // Background lookups: the pool's threads answer through queued signals to the engine.
+    std::unique_ptr<LookupPool> lookupPool_;
+    std::unique_ptr<LookupEngine> lookups_;
 
     CommandTable commandTable_;
     std::unique_ptr<DialogHost> dialogs_;
     // The filter dialog's last range text; kept from one opening to the next.
     std::string pendingRangeText_;
+    // The options page shown first last; the next sheet opens there. Not stored.
+    int lastOptionsPage_ = 0;
+    std::unique_ptr<HelpWindow> help_;
     std::unique_ptr<CommandActions> commands_;
     QWidget* client_ = nullptr;
     ConnectionListView* list_ = nullptr;

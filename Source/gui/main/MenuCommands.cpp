@@ -36,12 +36,19 @@ void MainWindow::RegisterCommands() {
     table.Add(cmd::FiltersOff, [this] { monitor_->OnFiltersOffCommand(); });
     table.Add(cmd::CloseConnection, [this] { monitor_->OnCloseCommand(); });
     table.Add(cmd::CopyHost, [this] { monitor_->OnCopyCommand(); });
+    table.Add(cmd::Ping, [this] { OnPingCommand(); });
+    table.Add(cmd::WebQuery, [this] { OnWebQueryCommand(); });
     for (int page :
          {cmd::IpStats, cmd::TcpStats, cmd::IcmpInStats, cmd::IcmpOutStats, cmd::UdpStats}) {
         table.Add(page, [this, page] { dialogs_->Run<ProtocolStatsDialog>(page, platform_); });
     }
     table.Add(cmd::InterfaceButton, [this] { OpenInterfaceDialog(); });
     table.Add(cmd::Interfaces, [this] { OpenInterfaceDialog(); });
+    RegisterHostCommands();
+    table.Add(cmd::Snapshot, [this] { monitor_->SaveSnapshot(); });
+    table.Add(cmd::Options, [this] { OpenOptionsSheet(); });
+    table.Add(cmd::Help, [this] { ShowHelpWindow(); });
+    table.Add(cmd::About, [this] { OpenAboutDialog(); });
 }
 
 void MainWindow::OpenFilterDialog() {

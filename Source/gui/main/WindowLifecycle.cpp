@@ -7,11 +7,14 @@
 
 #include "core/Commands.h"
 #include "core/Layout.h"
+#include "gui/dialogs/HelpWindow.h"
 #include "gui/list/ConnectionListView.h"
 #include "gui/main/MainWindow.h"
 #include "gui/main/MenuBuilder.h"
 #include "gui/main/SmallImages.h"
 #include "gui/main/TrayMenuPlacement.h"
+#include "gui/workers/LookupPool.h"
+#include "gui/workers/ProbeThreads.h"
 
 namespace tarvex {
 
@@ -97,9 +100,14 @@ void MainWindow::Exit(ExitRequest request) {
     }
     exited_ = true;
     TrayIcon(kTrayDelete);
+    // The help goes with the window that opened it.
+    help_.reset();
     StopRefreshTimer();
     // A read in flight may still land before the loop ends: it changes nothing now.
     monitor_->StopReading();
+    // Probes in flight are told to stop; the end waits for them only a short while.
+    probes_->StopAll(kProbeStopBound);
+    lookupPool_->Stop();
     monitor_->FreeConnectionRecords();
     // Widths and rectangle are read before the list lets go of its rows.
     SaveSettingsAtExit(platform_, *this, settings_, CaptureWindowState(), outcome_, request);

@@ -12,6 +12,7 @@
 #include "platform/linux/OsRelease.h"
 #include "platform/linux/ProcNetParser.h"
 #include "platform/linux/ProcNetSnmpParser.h"
+#include "platform/linux/ReverseLookup.h"
 #include "platform/linux/SettingsStore.h"
 #include "platform/linux/SockDestroy.h"
 
@@ -115,6 +116,10 @@ StoreResult LinuxPlatform::WriteSettingsValue(std::span<const std::byte> data) {
     return {WriteStoredValue(SettingsFilePath(), data)};
 }
 
+int LinuxPlatform::ReplaceFile(const std::string& path, std::span<const std::byte> data) {
+    return ReplaceFileContents(path, data, FileAccess::Shared);
+}
+
 void LinuxPlatform::RemoveStaleTemporaryFiles() {
     tarvex::RemoveStaleTemporaryFiles(SettingsFilePath());
 }
@@ -150,5 +155,8 @@ std::optional<std::vector<AdapterListEntry>> LinuxPlatform::ReadAdapterList() {
 std::optional<AdapterRecord> LinuxPlatform::ReadAdapter(uint32_t index) {
     return adapters_.Read(index);
 }
+
+// A plain function: workers may still run it after the platform is gone.
+ReverseLookupFunction LinuxPlatform::ReverseLookup() { return &ResolveAddress; }
 
 }  // namespace tarvex

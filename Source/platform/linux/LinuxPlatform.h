@@ -34,6 +34,7 @@ class LinuxPlatform : public Platform {
     StoreResult WriteSettingsValue(std::span<const std::byte> data) override;
     std::string SettingsPlace() override { return SettingsFilePath(); }
     std::string SystemDescription() override;
+    int ReplaceFile(const std::string& path, std::span<const std::byte> data) override;
     std::string ErrorText(int error) override;
     std::optional<IpStatistics> ReadIpStatistics() override;
     std::optional<TcpStatistics> ReadTcpStatistics() override;
@@ -41,6 +42,7 @@ class LinuxPlatform : public Platform {
     std::optional<IcmpStatistics> ReadIcmpStatistics() override;
     std::optional<std::vector<AdapterListEntry>> ReadAdapterList() override;
     std::optional<AdapterRecord> ReadAdapter(uint32_t index) override;
+    ReverseLookupFunction ReverseLookup() override;
 
     // The file that stands in for the registry value.
     std::string SettingsFilePath() const;

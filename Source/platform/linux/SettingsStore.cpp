@@ -124,6 +124,16 @@ void SyncFolder(const std::string& file) {
     if (folder) ::fsync(folder.Get());
 }
 
+// A replaced file keeps its permissions; a new one gets what the umask leaves of rw-rw-rw-,
+// as any file the user creates.
+mode_t SharedFileMode(const std::string& target) {
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
 }  // namespace
 
 std::string ResolveConfigHome(const std::string& configHome) {
@@ -170,6 +180,12 @@ bool ReadStoredValue(const std::string& file, std::span<std::byte> out) {
 int WriteStoredValue(const std::string& file, std::span<const std::byte> data) {
     if (file.empty()) return ENOENT;
     if (const int error = MakeFolderOf(file)) return error;
+    return ReplaceFileContents(file, data, FileAccess::Private);
+}
+
+int ReplaceFileContents(const std::string& file, std::span<const std::byte> data,
+                        FileAccess access) {
+    if (file.empty()) return ENOENT;
     std::string target;
     if (const int error = FollowLinks(file, target)) return error;
     // Beside the target: a rename works only within one file system.
@@ -177,6 +193,9 @@ int WriteStoredValue(const std::string& file, std::span<const std::byte> data) {
     UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
     if (!fd) return errno;
     TempFile temp(pattern);
+    if (access == FileAccess::Shared && ::fchmod(fd.Get(), SharedFileMode(target)) != 0) {
+        return errno;
+    }
     if (const int error = WriteAll(fd.Get(), data)) return error;
     // A full disk may show only here, when the data reaches it.
     if (::fsync(fd.Get()) != 0 || !fd.Close()) return errno;

@@ -23,6 +23,14 @@ bool ReadStoredValue(const std::string& file, std::span<std::byte> out);
 // leaves the old value or the new one, never a torn one. A symbolic link is written through:
 // its target is replaced the same way, in the target's folder. 0, or the errno of the failure.
 int WriteStoredValue(const std::string& file, std::span<const std::byte> data);
+
+// Who may read a file written by ReplaceFileContents: the user alone, or as the file it
+// replaces (a new one as the umask allows).
+enum class FileAccess { Private, Shared };
+// Replaces `file` the way WriteStoredValue does (temporary file beside it, sync, rename;
+// written through a symbolic link), without creating its folder. 0, or the errno.
+int ReplaceFileContents(const std::string& file, std::span<const std::byte> data,
+                        FileAccess access);
 // Removes the temporary files that a write killed before its rename left beside `file` (or
 // beside its link target): "<name>.XXXXXX", regular files of this user only. Call only while
 // no other copy can be saving, after the single-instance check.

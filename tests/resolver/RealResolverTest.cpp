@@ -1,0 +1,215 @@
+// Lookups through the system's resolver against a real DNS server in the tests' own
+// namespace: names reach the rows, failures wait, the user's lookup is announced, and a name
+// server that never answers leaves the window working.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ResolverSandbox.h"
+#include "core/Commands.h"
+#include "core/Settings.h"
+#include "fakes/FakePlatform.h"
+#include "gui/list/ConnectionModel.h"
+#include "gui/main/MainWindow.h"
+#include "gui/main/StatusBar.h"
+#include "platform/LoopbackSockets.h"
+#include "platform/linux/LinuxPlatform.h"
+
+namespace tarvex::test {
+namespace {
+
+using bench::DnsServer;
+using bench::SandboxProblem;
+using bench::SandboxReady;
+using bench::SilentNameServer;
+using Names = std::map<std::string, std::string>;
+
+constexpr int kWaitMs = 30000;
+
+class RealResolverTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!SandboxReady()) GTEST_SKIP() << SandboxProblem();
+        listener = Listener(AF_INET, "0.0.0.0");
+        DefaultSettings(settings);
+        settings.showUdp = 0;
+        settings.refreshInterval = 3600 * 1000;  // rebuilds only when a test asks
+        char pattern[] = "/tmp/tarvex-config-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        configHome = pattern;
+    }
+    void TearDown() override {
+        window.reset();
+        if (!configHome.empty()) std::filesystem::remove_all(configHome);
+    }
+
+    // A connection from 127.0.0.1 to `remote`, both ends held by the test.
+    void ConnectTo(const char* remote) {
+        clients.push_back(tarvex::test::ConnectTo(AF_INET, remote, LocalPort(listener)));
+        servers.push_back(Accept(listener));
+    }
+
+    MainWindow& Build() {
+        LinuxPlatformOptions options;
+        options.configHome = configHome;
+        platform = std::make_unique<LinuxPlatform>(options);
+        window = std::make_unique<MainWindow>(*platform, settings, SettingsLoadOutcome::Loaded);
+        window->Construct();
+        return *window;
+    }
+
+    ConnectionModel* Model() const {
+        return qobject_cast<ConnectionModel*>(
+            window->findChild<QAbstractItemView*>(QStringLiteral("720"))->model());
+    }
+    QString Field(int field) const {
+        return window->findChild<StatusBar*>(QStringLiteral("708"))->FieldText(field);
+    }
+    // The row whose remote text begins with `host` followed by ":", or -1.
+    int RowOf(const QString& host) const {
+        for (int row = 0; row < Model()->rowCount(); ++row) {
+            if (Model()->index(row, 0).data().toString().startsWith(host + ":")) return row;
+        }
+        return -1;
+    }
+    void Select(int row) {
+        auto* list = window->findChild<QAbstractItemView*>(QStringLiteral("720"));
+        list->selectionModel()->select(Model()->index(row, 0), QItemSelectionModel::ClearAndSelect |
+                                                                   QItemSelectionModel::Rows);
+    }
+
+    UniqueFd listener;
+    std::vector<UniqueFd> clients;
+    std::vector<UniqueFd> servers;
+    SettingsRecord settings{};
+    std::string configHome;
+    std::unique_ptr<LinuxPlatform> platform;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(RealResolverTest, RowsShowTheServersNamesAtOnceWithRefreshOnResolve) {
+    const DnsServer dns(Names{{"127.0.0.2", "alpha.test"},
+                              {"127.0.0.3", "beta.test"},
+                              {"127.0.0.4", "gamma.example.de"}});
+    ASSERT_EQ(dns.Problem(), "");
+    for (const char* remote : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+        ConnectTo(remote);
+    settings.refreshOnResolve = 1;
+    Build();
+
+    for (const char* name : {"alpha.test", "beta.test", "gamma.example.de"}) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return RowOf(name) >= 0; }, kWaitMs)) << name;
+    }
+    // 127.0.0.5 has no name: it stays an address and waits in the failed list.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Lookups().Failed().Count() > 0; }, kWaitMs));
+    EXPECT_TRUE(window->Lookups().Failed().Contains(Addr("127.0.0.5")));
+    EXPECT_GE(RowOf("127.0.0.5"), 0);
+    EXPECT_EQ(dns.QueriesFor("127.0.0.5"), 1);
+
+    // Not asked again however often the list is rebuilt, until the list is emptied.
+    for (int i = 0; i < 5; ++i) {
+        window->OnCommand(cmd::Refresh);
+        QTest::qWait(50);
+    }
+    EXPECT_EQ(dns.QueriesFor("127.0.0.5"), 1);
+    // What the tick does once every 120 ticks.
+    window->Lookups().EmptyFailedLookups();
+    EXPECT_EQ(window->Lookups().Failed().Count(), 0);
+    window->OnCommand(cmd::Refresh);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dns.QueriesFor("127.0.0.5") == 2; }, kWaitMs));
+
+    // Names already cached are not asked for again; the listener's 0 never is.
+    EXPECT_EQ(dns.QueriesFor("127.0.0.2"), 1);
+    EXPECT_EQ(dns.QueriesFor("0.0.0.0"), 0);
+}
+
+TEST_F(RealResolverTest, WithoutRefreshOnResolveTheNameShowsAtTheNextRebuild) {
+    const DnsServer dns(Names{{"127.0.0.2", "alpha.test"}});
+    ASSERT_EQ(dns.Problem(), "");
+    ConnectTo("127.0.0.2");
+    Build();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window->Cache().NameOf(Addr("127.0.0.2")); }, kWaitMs));
+    EXPECT_GE(RowOf("127.0.0.2"), 0);
+    EXPECT_EQ(RowOf("alpha.test"), -1);
+    window->OnCommand(cmd::Refresh);
+    EXPECT_GE(RowOf("alpha.test"), 0);
+}
+
+TEST_F(RealResolverTest, TheAnnouncedLookupShowsItsStartThenTheResultOrTheFailure) {
+    const DnsServer dns(Names{{"127.0.0.2", "alpha.test"}});
+    ASSERT_EQ(dns.Problem(), "");
+    ConnectTo("127.0.0.2");
+    ConnectTo("127.0.0.5");
+    settings.autoResolve = 0;
+    Build();
+    EXPECT_EQ(dns.QueriesFor("127.0.0.2"), 0) << "no background lookups";
+
+    const struct {
+        const char* address;
+        const char* outcome;
+    } cases[] = {
+        {"127.0.0.2", "Resolve :: 127.0.0.2 :: alpha.test"},
+        {"127.0.0.5", "Resolve :: Lookup failure :: Host not found"},
+    };
+    for (const auto& c : cases) {
+        Select(RowOf(c.address));
+        window->OnCommand(cmd::Resolve);
+        const QString started = QStringLiteral("Resolve :: Looking up %1").arg(c.address);
+        EXPECT_EQ(Field(1), started);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Field(1) != started; }, kWaitMs));
+        EXPECT_EQ(Field(1), c.outcome);
+    }
+
+    // Neither 0 nor all ones is ever asked.
+    window->Lookups().StartLookup(0, true);
+    window->Lookups().StartLookup(0xFFFFFFFFu, true);
+    QTest::qWait(200);
+    EXPECT_EQ(dns.QueriesFor("0.0.0.0"), 0);
+    EXPECT_EQ(dns.QueriesFor("255.255.255.255"), 0);
+    EXPECT_EQ(Field(1), "Resolve :: Lookup failure :: Host not found");
+}
+
+TEST_F(RealResolverTest, ANameServerThatNeverAnswersLeavesTheWindowResponsive) {
+    const SilentNameServer silent;
+    ASSERT_TRUE(silent.Ready());
+    ConnectTo("127.0.0.2");
+    settings.autoResolve = 0;
+    Build();
+    Select(RowOf("127.0.0.2"));
+    window->OnCommand(cmd::Resolve);
+    const QString started = QStringLiteral("Resolve :: Looking up 127.0.0.2");
+    ASSERT_EQ(Field(1), started);
+
+    // The window keeps handling events and commands while the resolver waits.
+    int beats = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++beats; });
+    heartbeat.start(20);
+    int beatsWhileWaiting = 0;
+    int rebuildsWhileWaiting = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (Field(1) != started) return true;
+            beatsWhileWaiting = beats;
+            window->OnCommand(cmd::Refresh);
+            ++rebuildsWhileWaiting;
+            return false;
+        },
+        kWaitMs));
+    EXPECT_GT(beatsWhileWaiting, 0);
+    EXPECT_GT(rebuildsWhileWaiting, 1);
+    EXPECT_EQ(Field(1), "Resolve :: Lookup failure :: Non-Authoritative Host or SERVERFAIL");
+}
+
+}  // namespace
+}  // namespace tarvex::test
