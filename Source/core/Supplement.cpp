@@ -90,9 +90,12 @@ void ConnectionMonitor::ShowNewRows(ReadResult& result) {
     // The view lets go of the old rows before they are freed.
     const ConnectionList previous = std::exchange(rows_, std::move(*result.rows));
     unnamed_ = std::move(result.unnamed);
-    // Addresses the cache could not name are asked for in row order, as the rows are built.
+    // Addresses the cache copy could not name are asked for in row order. A name that came in
+    // while the read ran is not asked for again: the cache holds it now.
     if (lookups_) {
-        for (const uint32_t address : unnamed_) lookups_->RequestAutoLookup(address);
+        for (const uint32_t address : unnamed_) {
+            if (!cache_.NameOf(address)) lookups_->RequestAutoLookup(address);
+        }
     }
     view_.ShowRows(rows_);
     if (top >= 0) view_.SetTopRow(top);

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <vector>
 
 #include "core/ConnectionMonitor.h"
 #include "core/HostCache.h"
+#include "core/LookupEngine.h"
 #include "core/Settings.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/FakeView.h"
@@ -188,6 +190,28 @@ TEST_F(ReadInFlightTest, RequestCarriesCopiesOfTheSettingsAndTheCache) {
     ASSERT_NE(reader.Request().cache.NameOf(Addr("10.0.0.9")), nullptr);
     reader.Land();
     EXPECT_EQ(view.rows[0].remote, "peer.example:https");
+}
+
+// Lookups are asked for when the rows land, in row order, for the addresses the cache still
+// cannot name then: a name that came in while the read ran is not asked for again.
+TEST_F(ReadInFlightTest, LandedRowsAskForTheNamesTheCacheStillLacks) {
+    struct Recorder : AsyncResolver {
+        LookupHandle StartAsync(uint32_t address, bool) override {
+            started.push_back(address);
+            return static_cast<LookupHandle>(started.size());
+        }
+        std::vector<uint32_t> started;
+    } resolver;
+    LookupEngine engine{view, settings, cache, resolver};
+    monitor.SetLookups(&engine);
+    platform.tcp.entries = {Tcp(5, "10.0.0.2", 40000, "192.0.2.3", 443),
+                            Tcp(5, "10.0.0.2", 40001, "192.0.2.1", 443),
+                            Tcp(5, "10.0.0.2", 40002, "192.0.2.2", 443)};
+    monitor.RebuildConnectionList();
+    cache.Add(Addr("192.0.2.1"), "one.example");
+    reader.Land();
+    EXPECT_EQ(resolver.started, (std::vector<uint32_t>{Addr("192.0.2.3"), Addr("192.0.2.2")}));
+    EXPECT_EQ(view.rows[1].remote, "192.0.2.1:https") << "built from the cache as it was";
 }
 
 }  // namespace
