@@ -43,7 +43,8 @@ class Datagram {
         return *this;
     }
     Datagram& Socket(uint8_t family, uint8_t state, const char* local, uint16_t localPort,
-                     const char* remote, uint16_t remotePort, uint16_t flags = 0) {
+                     const char* remote, uint16_t remotePort, uint16_t flags = 0,
+                     uint16_t type = SOCK_DIAG_BY_FAMILY) {
         inet_diag_msg msg{};
         msg.idiag_family = family;
         msg.idiag_state = state;
@@ -58,7 +59,7 @@ class Datagram {
             msg.id.idiag_src[0] = Addr(local);
             msg.id.idiag_dst[0] = Addr(remote);
         }
-        return Message(SOCK_DIAG_BY_FAMILY, std::as_bytes(std::span(&msg, 1)), flags);
+        return Message(type, std::as_bytes(std::span(&msg, 1)), flags);
     }
     Datagram& Done(int code = 0) { return Message(NLMSG_DONE, std::as_bytes(std::span(&code, 1))); }
     Datagram& Error(int code) {
@@ -155,6 +156,11 @@ TEST(SockDiagParser, FramingAndErrors) {
          0},
         {"socket payload too short", Datagram().Message(SOCK_DIAG_BY_FAMILY, shortPayload),
          Status::Error, EBADMSG, false, 0},
+        {"socket of the both-families request",
+         Datagram().Socket(AF_INET, 10, "127.0.0.1", 80, "0.0.0.0", 0, 0, TCPDIAG_GETSOCK).Done(),
+         Status::Done, 0, false, 1},
+        {"its payload too short", Datagram().Message(TCPDIAG_GETSOCK, shortPayload), Status::Error,
+         EBADMSG, false, 0},
         {"kernel error", Datagram().Error(-EPERM), Status::Error, EPERM, false, 0},
         {"error code out of range", Datagram().Error(INT_MIN), Status::Error, EBADMSG, false, 0},
         {"positive error code", Datagram().Error(5), Status::Error, EBADMSG, false, 0},

@@ -101,7 +101,8 @@ SockDiagBatch Walk(std::span<const std::byte> buffer, DiagReply expected, Fn&& f
             const int error = Load<int>(payload);
             if (error != 0)
                 return {SockDiagBatch::Status::Error, ErrnoOf(error), batch.interrupted};
-        } else if (header.nlmsg_type == SOCK_DIAG_BY_FAMILY) {
+        } else if (header.nlmsg_type == SOCK_DIAG_BY_FAMILY ||
+                   header.nlmsg_type == TCPDIAG_GETSOCK) {
             if (payload.size() < sizeof(inet_diag_msg)) return Broken();
             Socket socket;
             if (ToSocket(Load<inet_diag_msg>(payload), socket)) fn(socket);
