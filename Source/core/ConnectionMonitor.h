@@ -2,19 +2,29 @@
 // The connection list: table sampling, change probe, row building and the refresh cycle.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/CloseRoute.h"
 #include "core/ConnectionRows.h"
 #include "core/SettingsRecord.h"
 #include "platform/Platform.h"
+#include "platform/SocketTuple.h"
 
 namespace tarvex {
 
 class HostCache;
 class LookupEngine;
 class View;
+
+// Closing a connection with rights the program lacks: `start` hands the row to pkexec and the
+// helper without waiting; their end comes back through OnPrivilegedCloseDone.
+struct PrivilegedClose {
+    std::function<CloseHelperAvailability()> availability;
+    std::function<void(const SocketTuple& connection)> start;
+};
 
 class ConnectionMonitor {
   public:
@@ -55,6 +65,10 @@ class ConnectionMonitor {
 
     // Connection actions (ConnectionActions.cpp): commands 40009 and 1212.
     void OnCloseCommand();
+    // Without it (the default) a refused close is shown as refused.
+    void SetPrivilegedClose(PrivilegedClose privileged) { privileged_ = std::move(privileged); }
+    // The helper's run for a close has ended: its message, then a rebuild.
+    void OnPrivilegedCloseDone(const HelperExit& exit);
     void OnCopyCommand();
     // Host part of the first selected row's remote text; nullopt for no row, a "*" row, or a
     // text without ":" (which shows a message).
@@ -118,6 +132,7 @@ class ConnectionMonitor {
     SettingsRecord& settings_;
     HostCache& cache_;
     LookupEngine* lookups_ = nullptr;
+    PrivilegedClose privileged_;
     // Remote addresses of this rebuild's rows without a cached name, in row order.
     std::vector<uint32_t> lookupRequests_;
 
