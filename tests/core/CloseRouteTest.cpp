@@ -74,9 +74,9 @@ TEST(CloseRouteTest, TheReportLineIsCutToAnErrorTextsLength) {
     EXPECT_EQ(HelperReportLine("tab\there"), "");
 }
 
-class PrivilegedCloseTest : public MonitorFixture {
+class HelperRouteTest : public MonitorFixture {
   protected:
-    PrivilegedCloseTest() {
+    HelperRouteTest() {
         platform.tcp.entries = {Tcp(5, "10.0.0.2", 40000, "10.0.0.9", 443)};
         monitor.RebuildConnectionList();
         monitor.SetPrivilegedClose({[this] { return availability; },
@@ -88,7 +88,7 @@ class PrivilegedCloseTest : public MonitorFixture {
     std::vector<SocketTuple> started;
 };
 
-TEST_F(PrivilegedCloseTest, ARefusalForRightsWaitsForTheHelperThenShowsItsAnswer) {
+TEST_F(HelperRouteTest, ARefusalForRightsWaitsForTheHelperThenShowsItsAnswer) {
     platform.setTcpEntryError = EPERM;
     const int shown = view.rowsShown;
     monitor.OnCloseCommand();
@@ -116,7 +116,7 @@ TEST_F(PrivilegedCloseTest, ARefusalForRightsWaitsForTheHelperThenShowsItsAnswer
     EXPECT_EQ(view.rows.size(), 1u);
 }
 
-TEST_F(PrivilegedCloseTest, WithoutAHelperOrAsRootTheDirectAnswerIsShownAtOnce) {
+TEST_F(HelperRouteTest, WithoutAHelperOrAsRootTheDirectAnswerIsShownAtOnce) {
     const struct {
         int error;
         CloseHelperAvailability availability;
