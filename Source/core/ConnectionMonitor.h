@@ -6,21 +6,31 @@
 // is in flight: a tick that comes meanwhile is skipped, a rebuild waits for it and follows.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/CloseRoute.h"
 #include "core/ConnectionRead.h"
 #include "core/ConnectionRows.h"
 #include "core/SettingsRecord.h"
 #include "platform/Platform.h"
+#include "platform/SocketTuple.h"
 
 namespace tarvex {
 
 class HostCache;
 class LookupEngine;
 class View;
+
+// Closing a connection with rights the program lacks: `start` hands the row to pkexec and the
+// helper without waiting; their end comes back through OnPrivilegedCloseDone.
+struct PrivilegedClose {
+    std::function<CloseHelperAvailability()> availability;
+    std::function<void(const SocketTuple& connection)> start;
+};
 
 class ConnectionMonitor {
   public:
@@ -65,6 +75,10 @@ class ConnectionMonitor {
 
     // Connection actions (ConnectionActions.cpp): commands 40009 and 1212.
     void OnCloseCommand();
+    // Without it (the default) a refused close is shown as refused.
+    void SetPrivilegedClose(PrivilegedClose privileged) { privileged_ = std::move(privileged); }
+    // The helper's run for a close has ended: its message, then a rebuild.
+    void OnPrivilegedCloseDone(const HelperExit& exit);
     void OnCopyCommand();
     // Host part of the first selected row's remote text; nullopt for no row, a "*" row, or a
     // text without ":" (which shows a message).
@@ -131,6 +145,7 @@ class ConnectionMonitor {
     std::unique_ptr<ConnectionReader> ownReader_;
     ConnectionReader& reader_;
     LookupEngine* lookups_ = nullptr;
+    PrivilegedClose privileged_;
 
     ConnectionList rows_;
     std::vector<uint32_t> unnamed_;

@@ -269,5 +269,43 @@ TEST(SockDiagParser, DatagramsFromAnotherSenderAreIgnored) {
     EXPECT_TRUE(udp.empty());
 }
 
+// An exact request's answer: the one socket the kernel found, as it names it, or its refusal.
+TEST(SockDiagParser, AnExactAnswerGivesTheSocketAsTheKernelNamesIt) {
+    std::optional<DiagSocket> found;
+    const auto mapped = Datagram()
+                            .Sequence(kOurs.sequence + 1)  // another request's
+                            .Socket(AF_INET, 1, "203.0.113.7", 6666, "203.0.113.8", 6667)
+                            .Sequence(kOurs.sequence)
+                            .Socket(AF_INET6, 1, "127.0.0.1", 40000, "10.0.0.9", 443)
+                            .Socket(AF_INET, 1, "127.0.0.2", 1, "127.0.0.3", 2);
+    EXPECT_EQ(ParseDiagSocket(mapped.View(), kOurs, found).status, Status::More);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->family, AF_INET6);
+    EXPECT_EQ(found->localAddr,
+              (std::array<uint8_t, 16>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 127, 0, 0, 1}));
+    EXPECT_EQ(found->remoteAddr,
+              (std::array<uint8_t, 16>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 10, 0, 0, 9}));
+    EXPECT_EQ(found->localPort, 40000);
+    EXPECT_EQ(found->remotePort, 443);
+
+    found.reset();
+    const auto v4 = Datagram().Socket(AF_INET, 1, "127.0.0.2", 1, "127.0.0.3", 2);
+    ParseDiagSocket(v4.View(), kOurs, found);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->localAddr, (std::array<uint8_t, 16>{127, 0, 0, 2}));
+    EXPECT_EQ(found->remoteAddr, (std::array<uint8_t, 16>{127, 0, 0, 3}));
+
+    // From anyone but the kernel: nothing.
+    found.reset();
+    ParseDiagSocket(v4.View(), DiagReply{4242, kOurs.sequence}, found);
+    EXPECT_FALSE(found.has_value());
+
+    const auto refused = Datagram().Error(-ENOENT);
+    const auto batch = ParseDiagSocket(refused.View(), kOurs, found);
+    EXPECT_EQ(batch.status, Status::Error);
+    EXPECT_EQ(batch.error, ENOENT);
+    EXPECT_FALSE(found.has_value());
+}
+
 }  // namespace
 }  // namespace tarvex::test

@@ -26,6 +26,7 @@
 #include "gui/main/SmallImages.h"
 #include "gui/main/StatusBar.h"
 #include "gui/util/QtText.h"
+#include "gui/workers/CloseHelperRunner.h"
 #include "gui/workers/LookupPool.h"
 #include "gui/workers/ProbeThreads.h"
 #include "gui/workers/ReaderThread.h"
@@ -67,6 +68,7 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
       reader_(std::make_unique<ReaderThread>(platform)),
       monitor_(std::make_unique<ConnectionMonitor>(platform, *this, settings, cache_, *reader_)),
       probes_(std::make_unique<ProbeThreads>()),
+      closeHelper_(std::make_unique<CloseHelperRunner>()),
       lookupPool_(std::make_unique<LookupPool>(platform.ReverseLookup())),
       lookups_(std::make_unique<LookupEngine>(*this, settings, cache_, *lookupPool_)),
       dialogs_(std::make_unique<DialogHost>(*this)),
@@ -88,6 +90,7 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
     ConnectLookups();
     RegisterCommands();
     ConnectProbes();
+    ConnectPrivilegedClose();
     CreateMenus();
     CreateAccelerators();
     CreateTrayIcon();
@@ -100,6 +103,7 @@ MainWindow::~MainWindow() {
     monitor_->StopReading();
     reader_.reset();
     probes_->StopAll(kProbeStopBound);
+    closeHelper_->StopAll();
     // No answer may reach the engine once the window's state starts to go.
     lookupPool_->Stop();
     tray_->disconnect(this);

@@ -32,6 +32,7 @@ class StatusBar;
 class DialogHost;
 class HelpWindow;
 class ProbeThreads;
+class CloseHelperRunner;
 class LookupPool;
 struct MenuHooks;
 
@@ -73,6 +74,8 @@ class MainWindow : public QMainWindow, public View {
     HostCache& Cache() { return cache_; }
     // The ping and web-query threads in flight.
     ProbeThreads& Probes() { return *probes_; }
+    // The close through pkexec and the helper, for connections the program may not end.
+    CloseHelperRunner& CloseHelper() { return *closeHelper_; }
 
     // Tests replace the modal boxes so nothing blocks.
     std::function<void(const QString&)> warningPresenter;
@@ -148,6 +151,8 @@ class MainWindow : public QMainWindow, public View {
     void ConnectProbes();
     void OnPingCommand();
     void OnWebQueryCommand();
+    // A close refused for want of rights goes through pkexec (CloseCommands.cpp).
+    void ConnectPrivilegedClose();
 
     // List notifications (ListEvents.cpp).
     void ConnectListSignals();
@@ -171,6 +176,8 @@ class MainWindow : public QMainWindow, public View {
     std::unique_ptr<ConnectionMonitor> monitor_;
     // Goes before the cache and the monitor: no result arrives once they are gone.
     std::unique_ptr<ProbeThreads> probes_;
+    // Also before the monitor: its answers go to the monitor.
+    std::unique_ptr<CloseHelperRunner> closeHelper_;
     // Background lookups: the pool's threads answer through queued signals to the engine.
     std::unique_ptr<LookupPool> lookupPool_;
     std::unique_ptr<LookupEngine> lookups_;
