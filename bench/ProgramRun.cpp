@@ -70,6 +70,25 @@ int WaitBounded(pid_t pid, rusage& usage) {
     return status;
 }
 
+// A bare timer of this process with the probe's period, for `length`: its worst lateness
+// after `settle` is what the machine alone does to a thread that only sleeps and wakes.
+long BareTimerWorstUs(std::chrono::seconds length, std::chrono::seconds settle) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kPeriod = std::chrono::milliseconds(4);
+    const Clock::time_point start = Clock::now();
+    Clock::time_point last = start;
+    long worst = 0;
+    while (last - start < length) {
+        std::this_thread::sleep_for(kPeriod);
+        const Clock::time_point now = Clock::now();
+        const auto late =
+            std::chrono::duration_cast<std::chrono::microseconds>(now - last - kPeriod);
+        if (now - start >= settle) worst = std::max<long>(worst, late.count());
+        last = now;
+    }
+    return worst;
+}
+
 double Seconds(const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
@@ -91,10 +110,11 @@ ProgramLag RunProgram(const std::string& program, std::chrono::seconds length,
         std::filesystem::remove_all(work);
         throw std::runtime_error(program + ": " + std::strerror(error));
     }
-    std::this_thread::sleep_for(length);
+    const long bareWorstUs = BareTimerWorstUs(length, settle);
     ::kill(pid, SIGTERM);
     rusage usage{};
     ProgramLag lag;
+    lag.bareTimerWorstUs = bareWorstUs;
     lag.exitStatus = WaitBounded(pid, usage);
     lag.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
 
@@ -102,10 +122,15 @@ ProgramLag RunProgram(const std::string& program, std::chrono::seconds length,
     long second = 0;
     long worst = 0;
     long busy = 0;
-    while (report >> second >> worst >> busy) {
+    long busyInWorst = 0;
+    long waitInWorst = 0;
+    while (report >> second >> worst >> busy >> busyInWorst >> waitInWorst) {
         lag.worstUsPerSecond.push_back(worst);
         if (second < settle.count()) continue;
-        lag.worstUs = std::max(lag.worstUs, worst);
+        if (worst > lag.worstUs) {
+            lag.worstUs = worst;
+            lag.waitInWorstUs = waitInWorst;
+        }
         lag.worstBusyUs = std::max(lag.worstBusyUs, busy);
     }
     std::filesystem::remove_all(work);

@@ -30,8 +30,10 @@ inline constexpr std::array<std::string_view, kMeasureCount> kMeasureNames = {
 
 // The real program's UI thread over one run: its worst lateness and what it cost.
 struct LagResult {
-    long worstUs = -1;      // negative: not measured
-    long worstBusyUs = -1;  // the longest stretch the UI thread spent on its own CPU time
+    long worstUs = -1;           // negative: not measured
+    long worstBusyUs = -1;       // the longest stretch the UI thread spent on its own CPU time
+    long waitInWorstUs = -1;     // of the worst delay, the time the UI thread waited for a CPU
+    long bareTimerWorstUs = -1;  // a bare timer beside the program: what the machine alone does
     double cpuSeconds = 0;
     int seconds = 0;
     bool exitedCleanly = false;

@@ -230,8 +230,15 @@ LagResult MeasureLag(const SizeRunOptions& options) {
     constexpr std::chrono::seconds kSettle{3};
     const ProgramLag lag =
         RunProgram(options.program, std::chrono::seconds(options.lagSeconds) + kSettle, kSettle);
-    return {lag.worstUs, lag.worstBusyUs, lag.cpuSeconds, options.lagSeconds,
-            WIFEXITED(lag.exitStatus) && WEXITSTATUS(lag.exitStatus) == 0};
+    LagResult result;
+    result.worstUs = lag.worstUs;
+    result.worstBusyUs = lag.worstBusyUs;
+    result.waitInWorstUs = lag.waitInWorstUs;
+    result.bareTimerWorstUs = lag.bareTimerWorstUs;
+    result.cpuSeconds = lag.cpuSeconds;
+    result.seconds = options.lagSeconds;
+    result.exitedCleanly = WIFEXITED(lag.exitStatus) && WEXITSTATUS(lag.exitStatus) == 0;
+    return result;
 }
 
 }  // namespace

@@ -78,17 +78,22 @@ void PrintMemoryTarget(std::ostream& out, const std::vector<SizeResult>& results
 }
 
 std::string LagText(const LagResult& lag) {
-    if (lag.worstUs < 0) return "            -  ";
-    return Format("%7.1f (%5.1f)", lag.worstUs / 1000.0, lag.worstBusyUs / 1000.0) +
+    if (lag.worstUs < 0) return "                          -  ";
+    return Format("%7.1f (%5.1f, %5.1f) %5.1f", lag.worstUs / 1000.0, lag.worstBusyUs / 1000.0,
+                  lag.waitInWorstUs / 1000.0, lag.bareTimerWorstUs / 1000.0) +
            (lag.exitedCleanly ? " " : "!");
 }
 
 // The real program's UI thread: the worst lateness of its event loop over each run.
 void PrintLag(std::ostream& out, const std::vector<SizeResult>& results, double limit) {
     out << "event-loop lag of the program: worst UI-thread delay in ms (in brackets: the longest\n"
-           "stretch of the UI thread's own CPU time, what the program kept it busy with; the rest\n"
-           "of a delay is waiting for a CPU); ! = did not exit with 0\n"
-        << " sockets          stable           churn  run (s)  program CPU s stable/churn\n";
+           "stretch of the UI thread's own CPU time, what the program kept it busy with; then how\n"
+           "much of the worst delay it spent waiting for a CPU; after them the worst delay of a\n"
+           "bare timer of the benchmark over the same run, what the machine alone does to a "
+           "thread\n"
+           "that only sleeps and wakes); ! = did not exit with 0\n"
+        << " sockets                        stable                         churn  run (s)  "
+           "program CPU s stable/churn\n";
     bool measured = false;
     bool met = true;
     bool busyMet = true;

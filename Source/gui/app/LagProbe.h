@@ -1,9 +1,10 @@
 #pragma once
 // How late the UI thread's event loop answers: a fine timer of that thread whose lateness is
-// recorded, the worst of each second, and written out when the run ends. Beside each lateness
-// the UI thread's own CPU time over it: what the program kept it busy with, as opposed to a
-// machine too loaded to run it. Off unless the
-// environment names a file for it (TARVEX_LAG_REPORT): it is a measuring aid, not a feature.
+// recorded, the worst of each second, and written out when the run ends. Beside the worst
+// lateness, how it splits: the UI thread's own CPU time over it (what the program kept it busy
+// with) and its time waiting for a CPU (a machine too loaded to run it); the rest it was
+// blocked. Off unless the environment names a file for it (TARVEX_LAG_REPORT): it is a
+// measuring aid, not a feature.
 
 #include <QObject>
 #include <QString>
@@ -12,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/linux/UniqueFd.h"
+
 namespace tarvex {
 
 class LagProbe : public QObject {
@@ -19,8 +22,8 @@ class LagProbe : public QObject {
 
   public:
     LagProbe(QString reportPath, QObject* parent = nullptr);
-    // Writes one line per second of the run: "<second> <worst lateness> <worst busy stretch>",
-    // both in microseconds.
+    // Writes one line per second of the run: "<second> <worst lateness> <worst busy stretch>
+    // <busy within the worst lateness> <CPU wait within it>", all in microseconds.
     ~LagProbe() override;
 
     // The file named by TARVEX_LAG_REPORT, empty when none.
@@ -35,8 +38,15 @@ class LagProbe : public QObject {
     Clock::time_point start_;
     Clock::time_point last_;
     int64_t lastCpuUs_ = 0;
-    std::vector<int64_t> worstUs_;
-    std::vector<int64_t> worstBusyUs_;
+    int64_t lastWaitUs_ = 0;
+    UniqueFd schedStat_;  // this thread's scheduler counters
+    struct Second {
+        int64_t worstUs = 0;
+        int64_t worstBusyUs = 0;
+        int64_t busyInWorstUs = 0;
+        int64_t waitInWorstUs = 0;
+    };
+    std::vector<Second> seconds_;
 };
 
 }  // namespace tarvex
