@@ -4,26 +4,50 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <tuple>
+#include <compare>
+#include <cstddef>
 
 #include "core/ConnectionRows.h"
 
 namespace tarvex {
 namespace {
 
-auto Key(const TcpEntry& e) {
-    return std::make_tuple(AddressNumber(e.localAddr), PortNumber(e.localPort),
-                           AddressNumber(e.remoteAddr), PortNumber(e.remotePort), e.state);
+// The order's fields packed into two numbers once per entry, with the entry's place last so
+// that equal keys keep the kernel's order: a comparison is then two or three integer compares
+// instead of rebuilding every field from network byte order.
+struct Keyed {
+    uint64_t high = 0;
+    uint64_t low = 0;
+    uint32_t place = 0;
+    auto operator<=>(const Keyed&) const = default;
+};
+
+Keyed KeyOf(const TcpEntry& e, uint32_t place) {
+    const uint64_t remote = AddressNumber(e.remoteAddr);
+    return {(uint64_t{AddressNumber(e.localAddr)} << 32) |
+                (uint64_t{PortNumber(e.localPort)} << 16) | (remote >> 16),
+            ((remote & 0xFFFF) << 48) | (uint64_t{PortNumber(e.remotePort)} << 32) | e.state,
+            place};
 }
-auto Key(const UdpEntry& e) {
-    return std::make_tuple(AddressNumber(e.localAddr), PortNumber(e.localPort));
+
+Keyed KeyOf(const UdpEntry& e, uint32_t place) {
+    return {
+        (uint64_t{AddressNumber(e.localAddr)} << 32) | (uint64_t{PortNumber(e.localPort)} << 16), 0,
+        place};
 }
 
 template <class Entry>
 void SortByKey(std::vector<Entry>& entries) {
-    // Stable, so equal keys (sockets sharing a port) keep the kernel's order.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return Key(a) < Key(b); });
+    std::vector<Keyed> keys;
+    keys.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        keys.push_back(KeyOf(entries[i], static_cast<uint32_t>(i)));
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<Entry> sorted;
+    sorted.reserve(entries.size());
+    for (const Keyed& key : keys) sorted.push_back(entries[key.place]);
+    entries = std::move(sorted);
 }
 
 }  // namespace
