@@ -1,8 +1,9 @@
 #!/bin/bash
 # The real program as a screen reader meets it: on Xvfb with a window manager and a private
 # D-Bus session, with an established loopback connection of the test's own, an AT-SPI driver
-# script works the window. Drivers: atspi_reader.py (status bar, toolbar, Alt+3) and
-# snapshot_options_driver.py (Ctrl+S and the options sheet's TCP switch).
+# script works the window. Drivers: atspi_reader.py (status bar, toolbar, Alt+3),
+# snapshot_options_driver.py (Ctrl+S and the options sheet's TCP switch) and
+# keep_place_reader.py (the top row stays across a rebuild that adds rows above it).
 # Usage: atspi_e2e.sh <path to tarvex> <driver.py> <seconds>
 #   (runs itself under xvfb-run and dbus-run-session; the driver gets the window id, the
 #   connection's client port and a scratch path of its own)
@@ -20,26 +21,10 @@ if [[ -z ${TARVEX_ATSPI_INNER:-} ]]; then
     TARVEX_ATSPI_INNER=1 exec xvfb-run -a -s "-screen 0 800x600x24" dbus-run-session -- "$0" "$@"
 fi
 
-readonly WAIT_STEPS=100 # of 0.1 s each
-WORK=$(mktemp -d)
-readonly WORK
-PIDS=()
-cleanup() {
-    for pid in "${PIDS[@]}"; do
-        kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+readonly WAIT_STEPS=300 # of 0.1 s each: a loaded machine starts the program slowly
+source "$(dirname "$0")/e2e_world.sh"
 
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
-export XDG_CONFIG_HOME=$WORK/config XDG_RUNTIME_DIR=$WORK/run TMPDIR=$WORK/tmp
-mkdir -p "$XDG_CONFIG_HOME" "$TMPDIR"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # An established connection of our own on loopback, held for a bounded time.
 /usr/bin/python3 - "$WORK/port" <<'PY' &

@@ -5,13 +5,12 @@ Reads the status bar's three text parts and the toolbar buttons' names, presses 
 reads the view mode and the list again. Exits 0 when everything reads as expected.
 Usage: atspi_reader.py <window id> <local port of a connection the caller holds open>
 """
-import subprocess
 import sys
-import time
 
 import pyatspi
 
-WAIT_STEPS = 100  # of 0.1 s each
+from atspi_common import application, fail, find_role, key, list_rows, wait_for
+
 TOOL_TIPS = {
     "Forces an update of the list of connections (F5)",
     "Displays statistics on network interfaces",
@@ -25,44 +24,15 @@ TOOL_TIPS = {
 }
 
 
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def wait_for(what, probe):
-    for _ in range(WAIT_STEPS):
-        try:
-            value = probe()
-        except Exception:  # the tree is still being built
-            value = None
-        if value:
-            return value
-        time.sleep(0.1)
-    fail(what)
-
-
-def application():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for app in desktop:
-        if app is not None and app.name == "Tarvex":
-            return app
-    return None
-
-
-def find(node, role):
-    return pyatspi.findDescendant(node, lambda n: n is not None and n.getRole() == role)
-
-
 def status_parts(app):
-    bar = find(app, pyatspi.ROLE_STATUS_BAR)
+    bar = find_role(app, pyatspi.ROLE_STATUS_BAR)
     if bar is None or bar.childCount != 3:
         return None
     return [bar.getChildAtIndex(i).name for i in range(3)]
 
 
 def button_names(app):
-    toolbar = find(app, pyatspi.ROLE_TOOL_BAR)
+    toolbar = find_role(app, pyatspi.ROLE_TOOL_BAR)
     if toolbar is None:
         return None
     names = []
@@ -75,15 +45,6 @@ def button_names(app):
             continue
         names.append(child.name or "<%s unnamed>" % child.getRoleName())
     return names
-
-
-def list_rows(app):
-    table = find(app, pyatspi.ROLE_TABLE)
-    if table is None:
-        return None
-    cells = table.queryTable()
-    return [[cells.getAccessibleAt(r, c).name for c in range(cells.nColumns)]
-            for r in range(cells.nRows)]
 
 
 def main():
@@ -101,9 +62,7 @@ def main():
     if set(names) != TOOL_TIPS or len(names) != len(TOOL_TIPS):
         fail("toolbar button names %r" % names)
 
-    subprocess.run(["xdotool", "windowactivate", "--sync", window], check=False)
-    subprocess.run(["xdotool", "key", "--window", window, "--clearmodifiers", "alt+3"],
-                   check=True)
+    key(window, "alt+3")
     wait_for("part 3 never read 'Установлено' after Alt+3",
              lambda: status_parts(app)[2] == "Установлено")
 

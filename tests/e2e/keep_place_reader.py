@@ -5,7 +5,7 @@ Holds loopback connections on 127.0.0.3 (their rows sort after 127.0.0.1 and 127
 scrolls the list with the wheel until one of them is at the top, opens connections on
 127.0.0.2 (rows above it), waits for the rebuild that lists them and reads the top row again.
 Every connection is the script's own, on loopback, and goes when it ends.
-Usage: keep_place_reader.py <window id>
+Usage: keep_place_reader.py <window id> [anything atspi_e2e.sh passes after it]
 """
 import socket
 import subprocess
@@ -14,25 +14,9 @@ import time
 
 import pyatspi
 
-WAIT_STEPS = 150  # of 0.1 s each
+from atspi_common import application, fail, find_role, wait_for
+
 OURS = "127.0.0.3:"
-
-
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def wait_for(what, probe):
-    for _ in range(WAIT_STEPS):
-        try:
-            value = probe()
-        except Exception:  # the tree is being rebuilt
-            value = None
-        if value:
-            return value
-        time.sleep(0.1)
-    fail(what)
 
 
 def connections(address, count):
@@ -50,12 +34,8 @@ def connections(address, count):
 
 
 def table():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for app in desktop:
-        if app is not None and app.name == "Tarvex":
-            return pyatspi.findDescendant(
-                app, lambda n: n is not None and n.getRole() == pyatspi.ROLE_TABLE)
-    return None
+    app = application()
+    return find_role(app, pyatspi.ROLE_TABLE) if app is not None else None
 
 
 def row_count(list_table):
@@ -89,7 +69,6 @@ def top_with_text(list_table):
 
 
 def main():
-    window = sys.argv[1]
     held = connections("127.0.0.3", 120)
     list_table = wait_for("no list on the accessibility bus", table)
     first = wait_for("our rows were never listed", lambda: next(

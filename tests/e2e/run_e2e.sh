@@ -6,29 +6,12 @@ set -u
 
 readonly BIN=${1:?usage: run_e2e.sh <path to tarvex>}
 readonly WAIT_STEPS=100 # of 0.1 s each
-WORK=$(mktemp -d)
-readonly WORK
+source "$(dirname "$0")/e2e_world.sh"
 FIRST_PID=
 
-cleanup() {
-    [[ -n $FIRST_PID ]] && kill -KILL "$FIRST_PID" 2>/dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
 # The program's own world: its configuration folder and, through its runtime folder, its own
-# single-instance socket, so a copy the user runs is never disturbed.
-export XDG_CONFIG_HOME=$WORK/config
-export XDG_RUNTIME_DIR=$WORK/run
-export TMPDIR=$WORK/tmp
+# single-instance socket.
 export QT_QPA_PLATFORM=offscreen
-mkdir -p "$XDG_CONFIG_HOME" "$TMPDIR"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 SOCKET=$XDG_RUNTIME_DIR/Tarvex-$(id -u)
 readonly SOCKET
 readonly SETTINGS=$XDG_CONFIG_HOME/Quillon/Tarvex/нАСТРОЙК
@@ -38,6 +21,7 @@ readonly SETTINGS=$XDG_CONFIG_HOME/Quillon/Tarvex/нАСТРОЙК
 start_first() {
     env --default-signal=INT,QUIT "$BIN" >"$WORK/first.log" 2>&1 &
     FIRST_PID=$!
+    PIDS+=("$FIRST_PID")
     for ((i = 0; i < WAIT_STEPS; i++)); do
         [[ -S $SOCKET ]] && return 0
         kill -0 "$FIRST_PID" 2>/dev/null || fail "the first copy ended at start: $(cat "$WORK/first.log")"

@@ -16,50 +16,9 @@ import time
 
 import pyatspi
 
-WAIT_STEPS = 100  # of 0.1 s each
+from atspi_common import application, fail, find, key, list_rows, wait_for
+
 OPTIONS_BUTTON = "Окно параметров настройки.."
-
-
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def wait_for(what, probe):
-    for _ in range(WAIT_STEPS):
-        try:
-            value = probe()
-        except Exception:  # the tree is still being built
-            value = None
-        if value:
-            return value
-        time.sleep(0.1)
-    fail(what)
-
-
-def application():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "Tarvex":
-            return app
-    return None
-
-
-def find(node, predicate):
-    return pyatspi.findDescendant(node, lambda n: n is not None and predicate(n))
-
-
-def list_rows(app):
-    table = find(app, lambda n: n.getRole() == pyatspi.ROLE_TABLE)
-    if table is None:
-        return None
-    cells = table.queryTable()
-    return [[cells.getAccessibleAt(r, c).name for c in range(cells.nColumns)]
-            for r in range(cells.nRows)]
-
-
-def key(window, keys):
-    subprocess.run(["xdotool", "windowactivate", "--sync", window], check=False)
-    subprocess.run(["xdotool", "key", "--window", window, "--clearmodifiers", keys], check=True)
 
 
 def snapshot_rows(path):

@@ -11,25 +11,9 @@ readonly BIN=${1:?usage: start_stop_e2e.sh <path to tarvex>}
 readonly PROGRAM=$(dirname "$BIN")/tarvex-bin
 readonly WAIT_STEPS=100 # of 0.1 s each
 readonly EARLY_RUNS=63  # 0 to 20 ms after exec, three times over
-WORK=$(mktemp -d)
-readonly WORK
-PIDS=()
-
-cleanup() {
-    for pid in "${PIDS[@]}"; do kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+source "$(dirname "$0")/e2e_world.sh"
 
 export QT_QPA_PLATFORM=offscreen
-export XDG_CONFIG_HOME=$WORK/config XDG_RUNTIME_DIR=$WORK/run TMPDIR=$WORK/tmp
-mkdir -p "$XDG_CONFIG_HOME" "$TMPDIR"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 readonly FOLDER=$XDG_CONFIG_HOME/Quillon/Tarvex
 readonly SETTINGS=$FOLDER/нАСТРОЙК
 readonly SOCKET=$XDG_RUNTIME_DIR/Tarvex-$(id -u)

@@ -15,26 +15,10 @@ if [[ -z ${TARVEX_TRAY_INNER:-} ]]; then
 fi
 
 readonly WAIT_STEPS=100 # of 0.1 s each
-WORK=$(mktemp -d)
-readonly WORK
-PIDS=()
-cleanup() {
-    for pid in "${PIDS[@]}"; do
-        kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+source "$(dirname "$0")/e2e_world.sh"
 
 # A real display, whatever the other tests run on.
 export QT_QPA_PLATFORM=xcb
-export XDG_CONFIG_HOME=$WORK/config XDG_RUNTIME_DIR=$WORK/run TMPDIR=$WORK/tmp
-mkdir -p "$XDG_CONFIG_HOME" "$TMPDIR"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 readonly SETTINGS=$XDG_CONFIG_HOME/Quillon/Tarvex/нАСТРОЙК
 # The tray sits in the bottom-right corner; its one icon is ours.
 readonly ICON_X=788 ICON_Y=588
