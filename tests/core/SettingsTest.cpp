@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -70,9 +71,11 @@ TEST(DefaultSettings, SetsExactlyTheDefaultsAndZeroesTheRest) {
 TEST(LoadSettings, ReportsEachOutcomeAndDefaultsOnFailure) {
     SettingsRecord stored = Scribbled();
     stored.maxLookups = 10;
+    // The record's bytes cut or padded to n.
     auto bytesOfSize = [&](std::size_t n) {
-        std::vector<std::byte> bytes = BytesOf(stored);
-        bytes.resize(n, std::byte{0x5A});
+        const std::vector<std::byte> record = BytesOf(stored);
+        std::vector<std::byte> bytes(n, std::byte{0x5A});
+        std::copy_n(record.begin(), std::min(n, record.size()), bytes.begin());
         return bytes;
     };
     struct Case {
