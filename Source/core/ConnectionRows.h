@@ -1,6 +1,7 @@
 #pragma once
 // Connection rows: what each list row shows and the record a TCP row carries.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,12 +28,27 @@ struct ConnectionRecord {
     bool noRemoteAddress = false;
 };
 
+// What a row stands for, whatever its texts say: the socket's ends as the kernel gave them.
+// Addresses in network byte order (an IPv4 address in the first four bytes), ports as numbers.
+struct RowEnds {
+    static constexpr int kIpv4 = 4;
+    static constexpr int kIpv6 = 6;
+
+    int family = kIpv4;
+    std::array<uint8_t, 16> localAddr{};
+    std::array<uint8_t, 16> remoteAddr{};
+    uint16_t localPort = 0;
+    uint16_t remotePort = 0;
+    uint32_t state = 0;  // TCP state 1..12; 0 for UDP
+};
+
 struct ConnectionRow {
     std::string remote;                      // column 0
     std::string local;                       // column 1
     int protocol = kProtocolTcp;             // column 2: "TCP" for 1101, "UDP" otherwise
     std::string_view state;                  // column 3, a StateNames text or empty
     std::optional<ConnectionRecord> record;  // TCP rows only
+    RowEnds ends;
 };
 
 // The rows of the list in display order; it owns the records.
@@ -47,5 +63,8 @@ bool CutAtColon(std::string& text);
 std::string AddressText(uint32_t address);
 // Port number from the tables' form.
 uint16_t PortNumber(uint32_t tablePort);
+// The ends of an IPv4 entry; addresses in network byte order, ports in the tables' form.
+RowEnds Ipv4Ends(uint32_t localAddr, uint32_t localPort, uint32_t remoteAddr, uint32_t remotePort,
+                 uint32_t state);
 
 }  // namespace tarvex

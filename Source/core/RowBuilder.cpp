@@ -59,7 +59,9 @@ void ConnectionMonitor::AddTcpRow(const TcpEntry& entry) {
     if (!TcpDecisionKeeps(settings_, entry.state)) return;
 
     rows_.push_back(ConnectionRow{std::move(remote), std::move(local), kProtocolTcp,
-                                  StateName(entry.state), record});
+                                  StateName(entry.state), record,
+                                  Ipv4Ends(entry.localAddr, entry.localPort, entry.remoteAddr,
+                                           entry.remotePort, entry.state)});
 }
 
 void ConnectionMonitor::AddUdpRow(const UdpEntry& entry) {
@@ -79,7 +81,12 @@ void ConnectionMonitor::AddUdpRow(const UdpEntry& entry) {
     std::string local = LocalText(settings_, std::move(host), port);
 
     if (settings_.showUdp != 1) return;
-    rows_.push_back(ConnectionRow{"*:*", std::move(local), kProtocolUdp, {}, std::nullopt});
+    rows_.push_back(ConnectionRow{"*:*",
+                                  std::move(local),
+                                  kProtocolUdp,
+                                  {},
+                                  std::nullopt,
+                                  Ipv4Ends(entry.localAddr, entry.localPort, 0, 0, 0)});
 }
 
 }  // namespace tarvex
