@@ -29,7 +29,8 @@ struct DiagRequest {
     inet_diag_req_v2 body;
 };
 
-int SendRequest(int fd, uint32_t sequence, int family, int protocol, uint32_t states) {
+int SendRequest(int fd, uint32_t sequence, int family, int protocol, uint32_t states,
+                uint8_t extensions) {
     DiagRequest request{};
     request.header.nlmsg_len = sizeof(request);
     request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
@@ -38,6 +39,7 @@ int SendRequest(int fd, uint32_t sequence, int family, int protocol, uint32_t st
     request.body.sdiag_family = static_cast<uint8_t>(family);
     request.body.sdiag_protocol = static_cast<uint8_t>(protocol);
     request.body.idiag_states = states;
+    request.body.idiag_ext = extensions;
     return SendToKernel(fd, &request, sizeof(request));
 }
 
@@ -72,6 +74,17 @@ int SockDiagReader::ReadUdp(std::vector<UdpEntry>& out) {
     return Read(IPPROTO_UDP, kAllStates, ParseUdpDiag, out);
 }
 
+int SockDiagReader::ReadDetails(bool tcp, bool withCounters, std::vector<SocketDetail>& out) {
+    const auto parse = [tcp](std::span<const std::byte> buffer, DiagReply expected,
+                             std::vector<SocketDetail>& into) {
+        return ParseDetailDiag(buffer, expected, tcp, into);
+    };
+    extensions_ = tcp && withCounters ? static_cast<uint8_t>(1u << (INET_DIAG_INFO - 1)) : 0;
+    const int error = Read(tcp ? IPPROTO_TCP : IPPROTO_UDP, kAllStates, parse, out);
+    extensions_ = 0;
+    return error;
+}
+
 template <class Entry, class Parse>
 int SockDiagReader::Read(int protocol, uint32_t states, Parse parse, std::vector<Entry>& out) {
     if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::byte[]>(kBufferSize);
@@ -103,7 +116,9 @@ int SockDiagReader::Dump(int family, int protocol, uint32_t states, Parse parse,
     // Each request has its own number, so replies left over from an abandoned dump are told
     // apart from this one's.
     const uint32_t sequence = ++lastSequence_;
-    if (const int error = SendRequest(fd_.Get(), sequence, family, protocol, states)) return error;
+    if (const int error = SendRequest(fd_.Get(), sequence, family, protocol, states, extensions_)) {
+        return error;
+    }
     while (true) {
         uint32_t senderPort = 0;
         const ssize_t got = Receive(fd_.Get(), buffer_.get(), senderPort);
