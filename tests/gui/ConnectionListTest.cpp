@@ -36,6 +36,7 @@ ConnectionList Rows(int count) {
                         "*:" + std::to_string(i),
                         i % 2 ? kProtocolTcp : kProtocolUdp,
                         i % 2 ? "Установлено" : "",
+                        {},
                         {}});
     }
     return rows;
@@ -126,7 +127,7 @@ TEST_F(ListTest, RefreshKeepsTheScrollPositionAndClearsTheSelection) {
 
 TEST_F(ListTest, DoubleClickOnARowWithoutHostPartReportsIt) {
     Build();
-    const ConnectionList rows = {{"nohost", "*:1", kProtocolTcp, "", {}}};
+    const ConnectionList rows = {{"nohost", "*:1", kProtocolTcp, "", {}, {}}};
     window->ShowRows(rows);
     emit List()->doubleClicked(Model()->index(0, 0));
     EXPECT_EQ(Field(1), "Не мог получить информацию....");

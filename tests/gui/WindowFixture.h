@@ -65,9 +65,8 @@ class WindowFixture : public ::testing::Test {
     }
 
     QTableView* List() const { return window->findChild<QTableView*>(QStringLiteral("720")); }
-    ConnectionModel* Model() const {
-        return qobject_cast<ConnectionModel*>(List() ? List()->model() : nullptr);
-    }
+    // What the list shows, as it shows it.
+    QAbstractItemModel* Model() const { return List() ? List()->model() : nullptr; }
     StatusBar* Status() const { return window->findChild<StatusBar*>(QStringLiteral("708")); }
     QToolBar* Toolbar() const { return window->findChild<QToolBar*>(QStringLiteral("762")); }
     QString Field(int field) const { return Status()->FieldText(field); }

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "core/ListOrder.h"
+#include "core/RowIdentity.h"
 #include "gui/util/QtText.h"
 
 namespace tarvex {
@@ -30,6 +32,14 @@ std::string_view ColumnText(const ConnectionRow& row, int column) {
     }
 }
 
+QVariant ToVariant(const SortValue& value) {
+    if (const auto* number = std::get_if<uint64_t>(&value)) return qulonglong{*number};
+    if (const auto* bytes = std::get_if<std::string>(&value)) {
+        return QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
+    }
+    return {};
+}
+
 }  // namespace
 
 ConnectionModel::ConnectionModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -37,13 +47,23 @@ ConnectionModel::ConnectionModel(QObject* parent) : QAbstractTableModel(parent) 
 void ConnectionModel::ShowRows(const ConnectionList& rows) {
     beginResetModel();
     rows_ = &rows;
+    tracker_ = nullptr;
     count_ = static_cast<int>(rows.size());
+    endResetModel();
+}
+
+void ConnectionModel::ShowTrackedRows(const ChangeTracker& tracker) {
+    beginResetModel();
+    rows_ = &tracker.Rows();
+    tracker_ = &tracker;
+    count_ = static_cast<int>(rows_->size());
     endResetModel();
 }
 
 void ConnectionModel::Clear() {
     beginResetModel();
     rows_ = nullptr;
+    tracker_ = nullptr;
     count_ = 0;
     endResetModel();
 }
@@ -61,6 +81,23 @@ std::string_view ConnectionModel::Column0Text(int row) const {
     return r ? std::string_view(r->remote) : std::string_view();
 }
 
+int ConnectionModel::ListRow(int row) const {
+    if (!RowAt(row)) return -1;
+    return tracker_ ? tracker_->ListIndexOf(static_cast<std::size_t>(row)) : row;
+}
+
+RowChange ConnectionModel::ChangeOf(int row) const {
+    if (!tracker_ || !RowAt(row)) return RowChange::None;
+    return tracker_->ChangeOf(static_cast<std::size_t>(row));
+}
+
+Qt::ItemFlags ConnectionModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    // A departed row is only a reminder: it is drawn disabled and cannot be chosen.
+    if (ChangeOf(index.row()) == RowChange::Departed) return Qt::ItemNeverHasChildren;
+    return QAbstractTableModel::flags(index);
+}
+
 int ConnectionModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : count_;
 }
@@ -72,10 +109,20 @@ int ConnectionModel::columnCount(const QModelIndex& parent) const {
 QVariant ConnectionModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.column() < 0 || index.column() >= kColumnCount) return {};
     if (role == Qt::TextAlignmentRole) return Alignment(index.column());
-    if (role != Qt::DisplayRole) return {};
     const ConnectionRow* row = RowAt(index.row());
     if (!row) return {};
-    return ToQString(ColumnText(*row, index.column()));
+    switch (role) {
+        case Qt::DisplayRole:
+            return ToQString(ColumnText(*row, index.column()));
+        case SortRole:
+            return ToVariant(BaseColumnSortValue(*row, index.column()));
+        case IdentityRole:
+            return ToVariant(IdentityKey(*row));
+        case ChangeRole:
+            return static_cast<int>(ChangeOf(index.row()));
+        default:
+            return {};
+    }
 }
 
 QVariant ConnectionModel::headerData(int section, Qt::Orientation orientation, int role) const {

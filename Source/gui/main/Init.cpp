@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QShortcut>
 #include <QToolBar>
 
 #include "core/Commands.h"
@@ -12,6 +13,7 @@
 #include "core/Texts.h"
 #include "gui/list/ConnectionListView.h"
 #include "gui/list/ConnectionModel.h"
+#include "gui/list/QuickFilterField.h"
 #include "gui/main/CommandActions.h"
 #include "gui/main/MainWindow.h"
 #include "gui/main/MenuBuilder.h"
@@ -78,6 +80,28 @@ void MainWindow::Init_LV() {
     list_->onResized = [this] { SetColumn0Width(); };
     ConnectListSignals();
     list_->show();
+    Init_QuickFilter();
+}
+
+void MainWindow::Init_QuickFilter() {
+    quickFilter_ = new QuickFilterField(client_);
+    quickFilter_->hide();
+    connect(quickFilter_, &QLineEdit::textChanged, list_, &ConnectionListView::SetQuickFilter);
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::Key_Slash)}) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, quickFilter_, [this] {
+            if (quickFilter_->isVisible()) quickFilter_->TakeFocus();
+        });
+    }
+}
+
+void MainWindow::SetExtendedView(bool on) {
+    if (!list_) return;
+    list_->SetExtendedView(on);
+    if (!on) quickFilter_->clear();
+    quickFilter_->setVisible(on);
+    LayoutMainWindow();
 }
 
 void MainWindow::Init_MenuStates() {
@@ -94,7 +118,13 @@ void MainWindow::LayoutMainWindow() {
     const int height = client_->height();
     if (toolbar_) toolbar_->setGeometry(0, 0, width, kToolbarHeight);
     if (list_) {
-        const Rect r = ListViewRect(width, height, settings_.toolbarShown == 1);
+        Rect r = ListViewRect(width, height, settings_.toolbarShown == 1);
+        if (quickFilter_ && quickFilter_->isVisibleTo(client_)) {
+            const int fieldHeight = std::min(r.height, quickFilter_->sizeHint().height());
+            quickFilter_->setGeometry(r.left, r.top, r.width, fieldHeight);
+            r.top += fieldHeight;
+            r.height -= fieldHeight;
+        }
         list_->setGeometry(r.left, r.top, r.width, r.height);
     }
     if (status_) status_->setGeometry(0, height - kStatusBarHeight, width, kStatusBarHeight);

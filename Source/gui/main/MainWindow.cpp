@@ -120,7 +120,7 @@ void MainWindow::ShowFromSecondCopy() {
 WindowState MainWindow::CaptureWindowState() const {
     WindowState state{};
     for (int i = 0; i < 4; ++i) {
-        state.columnWidth[i] = list_ ? list_->columnWidth(i) : settings_.columnWidth[i];
+        state.columnWidth[i] = list_ ? list_->RecordedColumnWidth(i) : settings_.columnWidth[i];
     }
     // The restored rectangle, also while minimised, hidden or maximised.
     QRect rect = normalGeometry();
@@ -134,7 +134,10 @@ WindowState MainWindow::CaptureWindowState() const {
 
 void MainWindow::ShowRows(const ConnectionList& rows) {
     selectionMark_ = -1;
-    if (list_) list_->ShowRows(rows);
+    if (!list_) return;
+    list_->ShowRows(rows);
+    // The extended list keeps the chosen connection selected across the rebuild.
+    selectionMark_ = list_->FirstSelectedRow();
 }
 
 int MainWindow::SelectedIndex() const { return list_ ? list_->FirstSelectedRow() : -1; }
@@ -203,7 +206,9 @@ void MainWindow::ArmRefreshTimer(std::chrono::microseconds delay) {
 
 void MainWindow::OnRefreshTimer() {
     const std::chrono::nanoseconds start = refreshClock();
+    if (list_) list_->RefreshStarting();
     monitor_->RefreshTick();
+    if (list_) list_->RefreshDone(!monitor_->Paused());
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(refreshClock() - start);
     // A tick that stopped the timer, or started it again itself, has decided already.
     if (!refreshRunning_ || refreshTimer_->isActive()) return;

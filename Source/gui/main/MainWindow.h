@@ -27,6 +27,7 @@ namespace tarvex {
 class Platform;
 class CommandActions;
 class ConnectionListView;
+class QuickFilterField;
 class StatusBar;
 class DialogHost;
 class HelpWindow;
@@ -102,6 +103,9 @@ class MainWindow : public QMainWindow, public View {
     // Stays on top of other windows or not, without moving.
     void SetAlwaysOnTop(bool on);
 
+    // The extended view's list behaviour and its quick filter field, on or off.
+    void SetExtendedView(bool on);
+
     // (private members: added by the window's implementation)
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -117,6 +121,7 @@ class MainWindow : public QMainWindow, public View {
     void Init_MenuStates();
     void LayoutMainWindow();
     void SetColumn0Width();
+    void Init_QuickFilter();
 
     // One timed refresh, then the timer set for the next (MainWindow.cpp).
     void OnRefreshTimer();
@@ -179,6 +184,8 @@ class MainWindow : public QMainWindow, public View {
     std::unique_ptr<CommandActions> commands_;
     QWidget* client_ = nullptr;
     ConnectionListView* list_ = nullptr;
+    // Above the list while the extended view is on.
+    QuickFilterField* quickFilter_ = nullptr;
     StatusBar* status_ = nullptr;
     std::unique_ptr<QToolBar> toolbar_;  // a child of client_ while it exists
     QTimer* refreshTimer_ = nullptr;
