@@ -37,7 +37,8 @@ ConnectionList Rows(int count) {
                         i % 2 ? kProtocolTcp : kProtocolUdp,
                         i % 2 ? "Установлено" : "",
                         {},
-                        {}});
+                        {},
+                        nullptr});
     }
     return rows;
 }
@@ -127,7 +128,7 @@ TEST_F(ListTest, RefreshKeepsTheScrollPositionAndClearsTheSelection) {
 
 TEST_F(ListTest, DoubleClickOnARowWithoutHostPartReportsIt) {
     Build();
-    const ConnectionList rows = {{"nohost", "*:1", kProtocolTcp, "", {}, {}}};
+    const ConnectionList rows = {{"nohost", "*:1", kProtocolTcp, "", {}, {}, nullptr}};
     window->ShowRows(rows);
     emit List()->doubleClicked(Model()->index(0, 0));
     EXPECT_EQ(Field(1), "Не мог получить информацию....");

@@ -62,7 +62,7 @@ class ListMouseTest : public WindowFixture {
 TEST_F(ListMouseTest, DoubleClickActsOnlyOnTheFirstColumn) {
     BuildShown();
     // A row without a host part reports it on a double click that counts.
-    const ConnectionList rows = {{"nohost", "*:1", kProtocolTcp, "Установлено", {}, {}}};
+    const ConnectionList rows = {{"nohost", "*:1", kProtocolTcp, "Установлено", {}, {}, nullptr}};
     window->ShowRows(rows);
     const struct {
         int column;
