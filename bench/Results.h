@@ -22,8 +22,9 @@ enum Measure : int {
 };
 
 inline constexpr std::array<std::string_view, kMeasureCount> kMeasureNames = {
-    "netlink_dump",          "proc_read",        "tick", "rebuild", "ss_tan", "count", "show_rows",
-    "netlink_dump_distinct", "rebuild_uncached", "tick_extended",
+    "netlink_dump",     "proc_read",     "tick",      "rebuild",
+    "ss_tan",           "count",         "show_rows", "netlink_dump_distinct",
+    "rebuild_uncached", "tick_extended",
 };
 
 struct SizeResult {

@@ -63,10 +63,10 @@ void PrintExtendedCost(std::ostream& out, const std::vector<SizeResult>& results
         const double off = r.medianUs[kTick];
         const double on = r.medianUs[kTickExtended];
         if (off <= 0 || on <= 0) continue;
-        out << Format("  %d sockets: off %.2f / %.2f, on %.2f / %.2f, extra %.2f ms per tick (%+.0f %%)\n",
-                      r.Sockets(), off / 1000, r.medianCpuUs[kTick] / 1000, on / 1000,
-                      r.medianCpuUs[kTickExtended] / 1000, (on - off) / 1000,
-                      100.0 * (on - off) / off);
+        out << Format(
+            "  %d sockets: off %.2f / %.2f, on %.2f / %.2f, extra %.2f ms per tick (%+.0f %%)\n",
+            r.Sockets(), off / 1000, r.medianCpuUs[kTick] / 1000, on / 1000,
+            r.medianCpuUs[kTickExtended] / 1000, (on - off) / 1000, 100.0 * (on - off) / off);
     }
 }
 
