@@ -2,8 +2,10 @@
 // The connection list: table sampling, change probe, row building and the refresh cycle.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/ConnectionRows.h"
@@ -26,6 +28,14 @@ class ConnectionMonitor {
     // Where rows ask for the names of remote addresses the cache does not hold, and what
     // the tick empties `FailedLookups` in; none: no lookups.
     void SetLookups(LookupEngine* lookups) { lookups_ = lookups; }
+
+    // The extended view: IPv6 rows and the columns after the fourth. Off, nothing of it is read
+    // or shown. `options` say which details the reads ask for. The caller rebuilds the list.
+    void SetExtended(bool on, SnapshotOptions options = {});
+    bool Extended() const { return extended_; }
+    // Milliseconds on a steady clock, for how long rows have been listed; tests set their own.
+    void SetClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
+    int64_t NowMs() const { return clock_(); }
 
     // Table sampling and change detection.
     void RebuildConnectionList();
@@ -109,6 +119,12 @@ class ConnectionMonitor {
     };
 
     const TcpTable& ReadTcp(const char* failedStep, int line);
+    // Extended view (ExtendedMonitor.cpp): one read gives both tables and the details.
+    void ReadSnapshot();
+    void AddIpv6Rows(bool tcp);
+    void AttachExtras();
+    void RefreshExtendedValues();
+    uint32_t Ipv6Count(bool withUdp) const;
     const UdpTable& ReadUdp(const char* failedStep, int line);
     void AddTcpRow(const TcpEntry& entry);
     void AddUdpRow(const UdpEntry& entry);
@@ -132,6 +148,15 @@ class ConnectionMonitor {
     bool holdTables_ = false;
     std::optional<TcpTable> tcp_;
     std::optional<UdpTable> udp_;
+
+    bool extended_ = false;
+    SnapshotOptions snapshotOptions_;
+    // The details of the last extended read and the names of their holders.
+    std::vector<SocketDetail> details_;
+    std::unordered_map<int, std::string> programs_;
+    // Since when each listed row (by identity) has been listed.
+    std::unordered_map<std::string, int64_t> listedSince_;
+    std::function<int64_t()> clock_;
 };
 
 }  // namespace tarvex

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,25 @@ struct RowEnds {
     uint32_t state = 0;  // TCP state 1..12; 0 for UDP
 };
 
+// What the extended view adds to a row. Shared by the copies of a row, so the counters that a
+// refresh brings reach every copy shown.
+struct RowExtras {
+    enum class Owner : unsigned char {
+        None,          // no socket holds the row (TIME_WAIT and the like)
+        NotPermitted,  // a socket no process we may look into holds
+        Known,
+    };
+    uint64_t inode = 0;
+    Owner owner = Owner::None;
+    int pid = 0;
+    std::string program;
+    bool hasCounters = false;
+    uint64_t bytesSent = 0;
+    uint64_t bytesReceived = 0;
+    uint32_t rttMicros = 0;
+    int64_t listedSinceMs = 0;  // on the monitor's clock
+};
+
 struct ConnectionRow {
     std::string remote;                      // column 0
     std::string local;                       // column 1
@@ -49,6 +69,7 @@ struct ConnectionRow {
     std::string_view state;                  // column 3, a StateNames text or empty
     std::optional<ConnectionRecord> record;  // TCP rows only
     RowEnds ends;
+    std::shared_ptr<RowExtras> extras;  // the extended view's columns; none while it is off
 };
 
 // The rows of the list in display order; it owns the records.

@@ -4,6 +4,7 @@
 
 #include "core/Commands.h"
 #include "core/ConnectionMonitor.h"
+#include "core/ExtendedRows.h"
 #include "core/Limits.h"
 #include "core/LookupEngine.h"
 #include "core/Status.h"
@@ -64,10 +65,16 @@ void ConnectionMonitor::RefreshTick() {
     // A paused tick only probes; the last unpaused value stays for the resume.
     if (paused_) return;
 
+    bool rebuilt = false;
     if (probe != lastTcpTableSize_ && settings_.autoRefresh == 1) {
         const bool selected = view_.SelectedCount() > 0;
-        if (!selected || settings_.autoPauseOnSelect == 0) RebuildConnectionList();
+        if (!selected || settings_.autoPauseOnSelect == 0) {
+            RebuildConnectionList();
+            rebuilt = true;
+        }
     }
+    // The extended columns move on every tick, whether the list was rebuilt or not.
+    if (extended_ && !rebuilt) RefreshExtendedValues();
     if (creating_) view_.ScrollToTop();
     lastTcpTableSize_ = probe;
     UpdateTrayAndStatus();
@@ -75,7 +82,14 @@ void ConnectionMonitor::RefreshTick() {
 
 void ConnectionMonitor::UpdateTrayAndStatus() {
     char tip[kTrayTipMax + 1];
-    std::snprintf(tip, sizeof tip, "Tarvex (%d подключений)", static_cast<int>(CountConnections()));
+    const int count = static_cast<int>(CountConnections());
+    if (extended_) {
+        std::snprintf(tip, sizeof tip, "Tarvex (%d подключений %s)",
+                      count + static_cast<int>(Ipv6Count(settings_.showUdp == 1)),
+                      kBothFamiliesNote);
+    } else {
+        std::snprintf(tip, sizeof tip, "Tarvex (%d подключений)", count);
+    }
     std::string tipText = tip;
     CutUtf8(tipText, kTrayTipMax);
     view_.SetTrayTip(tipText);
@@ -87,12 +101,18 @@ void ConnectionMonitor::UpdateTrayAndStatus() {
 void ConnectionMonitor::ShowConnectionCount() {
     // One selected row: field 2 keeps "1 entry selected".
     if (view_.SelectedCount() == 1) return;
-    const uint32_t total = CountConnections();
+    uint32_t total = CountConnections();
+    if (extended_) total += Ipv6Count(settings_.showUdp == 1);
     if (total == 0) {
         ShowStatus(view_, 2, 0, "%s", "НетПодключений");
         return;
     }
     const auto listed = std::min<std::size_t>(rows_.size(), total);
+    if (extended_) {
+        ShowStatus(view_, 2, 0, "%d/%d соединения %s", static_cast<int>(listed),
+                   static_cast<int>(total), kBothFamiliesNote);
+        return;
+    }
     ShowStatus(view_, 2, 0, "%d/%d соединения ", static_cast<int>(listed), static_cast<int>(total));
 }
 

@@ -58,10 +58,10 @@ void ConnectionMonitor::AddTcpRow(const TcpEntry& entry) {
 
     if (!TcpDecisionKeeps(settings_, entry.state)) return;
 
-    rows_.push_back(ConnectionRow{std::move(remote), std::move(local), kProtocolTcp,
-                                  StateName(entry.state), record,
-                                  Ipv4Ends(entry.localAddr, entry.localPort, entry.remoteAddr,
-                                           entry.remotePort, entry.state)});
+    rows_.push_back(ConnectionRow{
+        std::move(remote), std::move(local), kProtocolTcp, StateName(entry.state), record,
+        Ipv4Ends(entry.localAddr, entry.localPort, entry.remoteAddr, entry.remotePort, entry.state),
+        nullptr});
 }
 
 void ConnectionMonitor::AddUdpRow(const UdpEntry& entry) {
@@ -86,7 +86,8 @@ void ConnectionMonitor::AddUdpRow(const UdpEntry& entry) {
                                   kProtocolUdp,
                                   {},
                                   std::nullopt,
-                                  Ipv4Ends(entry.localAddr, entry.localPort, 0, 0, 0)});
+                                  Ipv4Ends(entry.localAddr, entry.localPort, 0, 0, 0),
+                                  nullptr});
 }
 
 }  // namespace tarvex

@@ -1,4 +1,5 @@
 // Table sampling, the change probe, counting and the refresh timer.
+#include <chrono>
 #include <cstddef>
 
 #include "core/ConnectionMonitor.h"
@@ -24,30 +25,48 @@ void ReleaseUnlessHeld(bool held, std::optional<Table>& table) {
 
 ConnectionMonitor::ConnectionMonitor(Platform& platform, View& view, SettingsRecord& settings,
                                      HostCache& cache)
-    : platform_(platform), view_(view), settings_(settings), cache_(cache) {}
+    : platform_(platform), view_(view), settings_(settings), cache_(cache) {
+    clock_ = [] {
+        return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+    };
+}
 
 const TcpTable& ConnectionMonitor::ReadTcp(const char* failedStep, int line) {
     if (!holdTables_ || !tcp_) {
-        tcp_ = platform_.ReadTcpTable();
-        if (tcp_->status == TableStatus::Failed) {
-            FatalError(view_, platform_, failedStep, line, __FILE__, tcp_->error);
+        if (extended_) {
+            ReadSnapshot();
+        } else {
+            tcp_ = platform_.ReadTcpTable();
         }
+    }
+    // Checked after any read: an extended read fills both tables at once.
+    if (tcp_->status == TableStatus::Failed) {
+        FatalError(view_, platform_, failedStep, line, __FILE__, tcp_->error);
     }
     return *tcp_;
 }
 
 const UdpTable& ConnectionMonitor::ReadUdp(const char* failedStep, int line) {
     if (!holdTables_ || !udp_) {
-        udp_ = platform_.ReadUdpTable();
-        if (udp_->status == TableStatus::Failed) {
-            FatalError(view_, platform_, failedStep, line, __FILE__, udp_->error);
+        if (extended_) {
+            ReadSnapshot();
+        } else {
+            udp_ = platform_.ReadUdpTable();
         }
+    }
+    // Checked after any read: an extended read fills both tables at once.
+    if (udp_->status == TableStatus::Failed) {
+        FatalError(view_, platform_, failedStep, line, __FILE__, udp_->error);
     }
     return *udp_;
 }
 
 uint32_t ConnectionMonitor::ProbeTcpTableSize() {
-    const uint32_t size = ReadTcp("CC->GetTcpTable()", fatal_line::kProbeTcp).SizeValue();
+    uint32_t size = ReadTcp("CC->GetTcpTable()", fatal_line::kProbeTcp).SizeValue();
+    // IPv6 sockets coming and going change the extended list too.
+    if (extended_) size += static_cast<uint32_t>(sizeof(TcpEntry)) * Ipv6Count(false);
     ReleaseUnlessHeld(holdTables_, tcp_);
     return size;
 }
@@ -75,8 +94,13 @@ void ConnectionMonitor::RebuildConnectionList() {
     rows_.reserve((udp ? udp->entries.size() : 0) + tcp.entries.size());
     if (udp) {
         for (const UdpEntry& entry : udp->entries) AddUdpRow(entry);
+        if (extended_) AddIpv6Rows(false);
     }
     for (const TcpEntry& entry : tcp.entries) AddTcpRow(entry);
+    if (extended_) {
+        AddIpv6Rows(true);
+        AttachExtras();
+    }
     if (lookups_) {
         for (const uint32_t address : lookupRequests_) lookups_->RequestAutoLookup(address);
     }

@@ -27,6 +27,7 @@ class FakeView : public View {
         ++rowsShown;
         selected.clear();
     }
+    void RowValuesChanged() override { ++valuesChanged; }
     int SelectedIndex() const override { return selected.empty() ? -1 : selected.front(); }
     int SelectedCount() const override { return static_cast<int>(selected.size()); }
     void ScrollToTop() override { ++scrolledToTop; }
@@ -66,6 +67,7 @@ class FakeView : public View {
     // What was shown.
     ConnectionList rows;
     int rowsShown = 0;
+    int valuesChanged = 0;
     std::vector<int> selected;  // row indexes in the selected state, ascending
     int scrolledToTop = 0;
     std::map<int, std::string> status;
