@@ -32,12 +32,12 @@ class ModelTestMessages {
 ConnectionList Rows(int count) {
     ConnectionList rows;
     for (int i = 0; i < count; ++i) {
-        rows.push_back({"10.0.0." + std::to_string(i % 250) + ":http",
-                        "*:" + std::to_string(i),
-                        i % 2 ? kProtocolTcp : kProtocolUdp,
-                        i % 2 ? "Установлено" : "",
-                        {},
-                        {}});
+        ConnectionRow row;
+        row.remote = "10.0.0." + std::to_string(i % 250) + ":http";
+        row.local = "*:" + std::to_string(i);
+        row.protocol = i % 2 ? kProtocolTcp : kProtocolUdp;
+        row.state = i % 2 ? "Установлено" : "";
+        rows.push_back(std::move(row));
     }
     return rows;
 }
@@ -127,7 +127,9 @@ TEST_F(ListTest, RefreshKeepsTheScrollPositionAndClearsTheSelection) {
 
 TEST_F(ListTest, DoubleClickOnARowWithoutHostPartReportsIt) {
     Build();
-    const ConnectionList rows = {{"nohost", "*:1", kProtocolTcp, "", {}, {}}};
+    ConnectionList rows(1);
+    rows[0].remote = "nohost";
+    rows[0].local = "*:1";
     window->ShowRows(rows);
     emit List()->doubleClicked(Model()->index(0, 0));
     EXPECT_EQ(Field(1), "Не мог получить информацию....");
