@@ -3,31 +3,13 @@
 #include <QAbstractItemModelTester>
 #include <QScrollBar>
 
+#include "ModelTestMessages.h"
 #include "WindowFixture.h"
 #include "core/Commands.h"
 #include "gui/main/MenuBuilder.h"
 
 namespace tarvex::test {
 namespace {
-
-// Collects what the model tester complains about.
-class ModelTestMessages {
-  public:
-    ModelTestMessages() { previous_ = qInstallMessageHandler(&Handler); }
-    ~ModelTestMessages() { qInstallMessageHandler(previous_); }
-    static QStringList& Messages() {
-        static QStringList messages;
-        return messages;
-    }
-
-  private:
-    static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (type != QtDebugMsg && QString::fromUtf8(context.category) == "qt.modeltest") {
-            Messages() << text;
-        }
-    }
-    QtMessageHandler previous_;
-};
 
 ConnectionList Rows(int count) {
     ConnectionList rows;

@@ -2,12 +2,14 @@
 // rows that appeared or went, the quick filter and hidden columns; and with the extended view
 // off, the list exactly as before.
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QTimer>
 
+#include "ModelTestMessages.h"
 #include "WindowFixture.h"
 #include "core/ChangeTracker.h"
 #include "core/Commands.h"
@@ -223,6 +225,11 @@ TEST_F(ExtendedListTest, SelectionFollowsItsConnectionAcrossRebuildsAndSorting) 
 TEST_F(ExtendedListTest, AppearedRowsMarkedAndDepartedRowsGreyedForTwoRefreshes) {
     BuildShown();
     window->SetExtendedView(true);
+    ClickHeader(1);  // sorted, so the rows pass through the sort as well
+    ModelTestMessages messages;
+    ModelTestMessages::Messages().clear();
+    QAbstractItemModelTester tester(Model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
     Tick();
     for (int row = 0; row < Model()->rowCount(); ++row) EXPECT_EQ(ChangeAt(row), RowChange::None);
 
@@ -267,6 +274,8 @@ TEST_F(ExtendedListTest, AppearedRowsMarkedAndDepartedRowsGreyedForTwoRefreshes)
     EXPECT_EQ(RowShowing("10.0.0.9:10000"), -1);
     EXPECT_EQ(Model()->rowCount(), 5);
     for (int row = 0; row < Model()->rowCount(); ++row) EXPECT_EQ(ChangeAt(row), RowChange::None);
+    EXPECT_TRUE(ModelTestMessages::Messages().isEmpty())
+        << ModelTestMessages::Messages().join('\n').toStdString();
 }
 
 TEST_F(ExtendedListTest, AViewModeChangeIsNoNews) {
@@ -343,6 +352,34 @@ TEST_F(ExtendedListTest, ColumnsHideFromTheHeaderMenuButOneStaysAndWidthsAreKept
     EXPECT_EQ(List()->columnWidth(1), width1);
     window->SetExtendedView(true);
     EXPECT_TRUE(List()->isColumnHidden(1)) << "the choice comes back with the extended view";
+}
+
+TEST_F(ExtendedListTest, OrderAndHiddenColumnsGoToTheSettingsAndComeBack) {
+    BuildShown();
+    window->SetExtendedView(true);
+    ExtendedSettings stored;
+    stored.hiddenColumns = {2, 7, -1};  // columns this list does not have are left out
+    stored.sortColumn = 1;
+    stored.sortDescending = true;
+    View()->ApplyLayout(stored);
+    EXPECT_TRUE(List()->isColumnHidden(2));
+    EXPECT_EQ(View()->SortFilter().sortColumn(), 1);
+    EXPECT_EQ(View()->SortFilter().sortOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(Cell(0, 1), "10.0.0.2:40004");
+
+    int changes = 0;
+    View()->onLayoutChanged = [&changes] { ++changes; };
+    ClickHeader(1);  // third state: the kernel's order
+    EXPECT_EQ(changes, 1);
+    ExtendedSettings saved;
+    View()->StoreLayout(saved);
+    EXPECT_EQ(saved.sortColumn, -1);
+    EXPECT_FALSE(saved.sortDescending);
+    EXPECT_EQ(saved.hiddenColumns, (std::vector<int>{2}));
+
+    stored.sortColumn = 9;  // out of range: the kernel's order
+    View()->ApplyLayout(stored);
+    EXPECT_EQ(View()->SortFilter().sortColumn(), -1);
 }
 
 }  // namespace
