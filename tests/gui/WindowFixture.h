@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QStringList>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QWindow>
@@ -52,6 +53,8 @@ class WindowFixture : public ::testing::Test {
     MainWindow& Build(SettingsLoadOutcome outcome = SettingsLoadOutcome::Loaded) {
         window = std::make_unique<MainWindow>(platform, settings, outcome);
         window->warningPresenter = [this](const QString& text) { warnings << text; };
+        // The extended view's settings file lives in a folder of the test's own.
+        window->extendedSettingsFile = configDir.filePath(QStringLiteral("tarvex-extended.ini"));
         window->Construct();
         return *window;
     }
@@ -101,6 +104,7 @@ class WindowFixture : public ::testing::Test {
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
 
+    QTemporaryDir configDir;
     FakePlatform platform;
     SettingsRecord settings{};
     QStringList warnings;

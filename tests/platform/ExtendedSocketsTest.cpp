@@ -21,6 +21,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/ConnectionMonitor.h"
+#include "core/ExtendedRows.h"
+#include "core/HostCache.h"
+#include "core/Settings.h"
+#include "fakes/FakeView.h"
 #include "fakes/TestNetworkNamespace.h"
 #include "platform/LoopbackSockets.h"
 #include "platform/linux/LinuxPlatform.h"
@@ -385,6 +390,69 @@ TEST(SocketOwnerSearch, BoundedWorkGoesOnWhereItStopped) {
     // Found once, the socket starts no search again.
     owners.Update(inodes);
     EXPECT_FALSE(owners.Searching());
+}
+
+// The list core builds from the real kernel: IPv6 rows in the bracket form, and a megabyte
+// sent shows in the row's counters within two refreshes.
+TEST_F(ExtendedSockets, TheListShowsIpv6RowsAndTheirCountersWithinTwoRefreshes) {
+    SettingsRecord settings{};
+    DefaultSettings(settings);
+    settings.serviceNames = 0;
+    settings.showUdp = 1;
+    HostCache cache;
+    FakeView view;
+    ConnectionMonitor monitor(platform, view, settings, cache);
+    monitor.SetExtended(true);
+
+    const UniqueFd listener = Listener(AF_INET6, "::1");
+    const UniqueFd client = ConnectTo(AF_INET6, "::1", LocalPort(listener));
+    const UniqueFd server = Accept(listener);
+    const UniqueFd udp = Bound(AF_INET6, SOCK_DGRAM, "::1");
+    monitor.RefreshTick();
+
+    const std::string listening = "[::1]:" + std::to_string(HostPort(listener));
+    const std::string outgoing = "[::1]:" + std::to_string(HostPort(client));
+    const auto rowOf = [&view](const std::string& local, const std::string& remote) {
+        for (const ConnectionRow& row : view.rows) {
+            if (row.local == local && (remote.empty() || row.remote == remote)) return &row;
+        }
+        return static_cast<const ConnectionRow*>(nullptr);
+    };
+    ASSERT_NE(rowOf(listening, "*:*"), nullptr);
+    ASSERT_NE(rowOf(outgoing, listening), nullptr);
+    ASSERT_NE(rowOf("[::1]:" + std::to_string(HostPort(udp)), "*:*"), nullptr);
+    EXPECT_NE(view.status[2].find("IPv4+IPv6"), std::string::npos);
+
+    constexpr std::size_t kMegabyte = 1 << 20;
+    std::thread reader([&server] {
+        std::vector<char> buffer(65536);
+        std::size_t got = 0;
+        while (got < kMegabyte) {
+            const ssize_t n = ::read(server.Get(), buffer.data(), buffer.size());
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+    });
+    const std::vector<char> data(kMegabyte, 'x');
+    std::size_t sent = 0;
+    while (sent < data.size()) {
+        const ssize_t n = ::write(client.Get(), data.data() + sent, data.size() - sent);
+        ASSERT_GT(n, 0);
+        sent += static_cast<std::size_t>(n);
+    }
+    reader.join();
+
+    monitor.RefreshTick();
+    monitor.RefreshTick();
+    const ConnectionRow* row = rowOf(outgoing, listening);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->extras, nullptr);
+    EXPECT_GE(row->extras->bytesSent, kMegabyte);
+    EXPECT_GT(row->extras->rttMicros, 0u);
+    EXPECT_EQ(row->extras->pid, ::getpid());
+    const ConnectionRow* in = rowOf(listening, outgoing);
+    ASSERT_TRUE(in && in->extras);
+    EXPECT_GE(in->extras->bytesReceived, kMegabyte);
 }
 
 }  // namespace

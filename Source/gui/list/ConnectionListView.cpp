@@ -101,6 +101,14 @@ ConnectionListView::ConnectionListView(QWidget* parent)
 
     hidden_.assign(static_cast<std::size_t>(model_->columnCount()), false);
     hiddenWidth_.assign(hidden_.size(), 0);
+    // The extended view adds columns and takes them away again.
+    const auto fitColumns = [this] {
+        const auto count = static_cast<std::size_t>(model_->columnCount());
+        hidden_.resize(count, false);
+        hiddenWidth_.resize(count, 0);
+    };
+    connect(model_, &QAbstractItemModel::columnsInserted, this, fitColumns);
+    connect(model_, &QAbstractItemModel::columnsRemoved, this, fitColumns);
 }
 
 // A reset leaves the scroll bars alone, so the list stays where the user scrolled it.

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/ExtendedRows.h"
 #include "core/ListOrder.h"
 #include "core/RowIdentity.h"
 #include "gui/util/QtText.h"
@@ -103,18 +104,24 @@ int ConnectionModel::rowCount(const QModelIndex& parent) const {
 }
 
 int ConnectionModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kColumnCount;
+    return parent.isValid() ? 0 : columns_;
 }
 
 QVariant ConnectionModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.column() < 0 || index.column() >= kColumnCount) return {};
+    if (!index.isValid() || index.column() < 0 || index.column() >= columns_) return {};
     if (role == Qt::TextAlignmentRole) return Alignment(index.column());
     const ConnectionRow* row = RowAt(index.row());
     if (!row) return {};
     switch (role) {
         case Qt::DisplayRole:
+            if (index.column() >= kColumnCount) {
+                return ToQString(ExtendedColumnText(*row, index.column(), NowMs()));
+            }
             return ToQString(ColumnText(*row, index.column()));
         case SortRole:
+            if (index.column() >= kColumnCount) {
+                return ToVariant(ExtendedColumnSortValue(*row, index.column(), NowMs()));
+            }
             return ToVariant(BaseColumnSortValue(*row, index.column()));
         case IdentityRole:
             return ToVariant(IdentityKey(*row));
@@ -125,9 +132,32 @@ QVariant ConnectionModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+void ConnectionModel::SetExtendedColumns(bool on, std::function<int64_t()> nowMs) {
+    const int columns = on ? column::kExtendedCount : kColumnCount;
+    nowMs_ = std::move(nowMs);
+    if (columns == columns_) return;
+    if (columns > columns_) {
+        beginInsertColumns({}, columns_, columns - 1);
+        columns_ = columns;
+        endInsertColumns();
+    } else {
+        beginRemoveColumns({}, columns, columns_ - 1);
+        columns_ = columns;
+        endRemoveColumns();
+    }
+}
+
+void ConnectionModel::ExtendedValuesChanged() {
+    if (columns_ <= kColumnCount || count_ == 0) return;
+    emit dataChanged(index(0, kColumnCount), index(count_ - 1, columns_ - 1),
+                     {Qt::DisplayRole, SortRole});
+}
+
+int64_t ConnectionModel::NowMs() const { return nowMs_ ? nowMs_() : 0; }
+
 QVariant ConnectionModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
-    if (role == Qt::DisplayRole) return QString::fromUtf8(kColumnHeaders[section]);
+    if (orientation != Qt::Horizontal || section < 0 || section >= columns_) return {};
+    if (role == Qt::DisplayRole) return QString::fromUtf8(ColumnHeader(section));
     if (role == Qt::TextAlignmentRole) return Alignment(section);
     return {};
 }

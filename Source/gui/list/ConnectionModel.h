@@ -3,6 +3,8 @@
 // and makes each text only when the view asks for it.
 
 #include <QAbstractTableModel>
+#include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "core/ChangeTracker.h"
@@ -14,6 +16,7 @@ class ConnectionModel : public QAbstractTableModel {
     Q_OBJECT
 
   public:
+    // The columns the list always has; the extended view adds its own after them.
     static constexpr int kColumnCount = 4;
 
     // What the extended list orders, finds and marks rows by.
@@ -42,6 +45,15 @@ class ConnectionModel : public QAbstractTableModel {
     int ListRow(int row) const;
     RowChange ChangeOf(int row) const;
 
+    // The extended view's columns after the fourth, shown or not; `nowMs` is the clock their
+    // time listed is measured on.
+    void SetExtendedColumns(bool on, std::function<int64_t()> nowMs = {});
+    bool ExtendedColumns() const { return columns_ > kColumnCount; }
+    // The extended columns' values changed, the rows stayed.
+    void ExtendedValuesChanged();
+    // The row as core built it; nullptr for a row that does not exist.
+    const ConnectionRow* Row(int row) const { return RowAt(row); }
+
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -52,11 +64,14 @@ class ConnectionModel : public QAbstractTableModel {
 
   private:
     const ConnectionRow* RowAt(int row) const;
+    int64_t NowMs() const;
 
     const ConnectionList* rows_ = nullptr;
     const ChangeTracker* tracker_ = nullptr;
     // The count told to the view at the last reset; the rows may only change with a reset.
     int count_ = 0;
+    int columns_ = kColumnCount;
+    std::function<int64_t()> nowMs_;
 };
 
 }  // namespace tarvex

@@ -42,6 +42,7 @@ void MainWindow::Construct() {
     Init_Statuswindow();
     monitor_->InitTimers();
     Init_LV();
+    Init_ExtendedView();
     LayoutMainWindow();
     monitor_->ResetRunCounters();
     monitor_->BeginConstruction(outcome_);
@@ -62,6 +63,7 @@ void MainWindow::Init_FontCheck() {
 
 void MainWindow::Init_Toolbar() {
     toolbar_.reset(CreateToolbar(client_, *commands_, Hooks()));
+    AddExtendedToggle(*toolbar_);
     toolbar_->show();
 }
 

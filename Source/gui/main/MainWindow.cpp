@@ -89,6 +89,7 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
     RegisterCommands();
     ConnectProbes();
     CreateMenus();
+    CreateExtendedActions();
     CreateAccelerators();
     CreateTrayIcon();
     setGeometry(RestoredGeometry(settings));

@@ -11,12 +11,14 @@
 #include <string>
 
 #include "core/ConnectionMonitor.h"
+#include "core/ExtendedSettings.h"
 #include "core/HostCache.h"
 #include "core/LookupEngine.h"
 #include "core/Settings.h"
 #include "core/View.h"
 #include "gui/main/CommandTable.h"
 
+class QAction;
 class QItemSelection;
 class QMenu;
 class QTimer;
@@ -105,6 +107,10 @@ class MainWindow : public QMainWindow, public View {
 
     // The extended view's list behaviour and its quick filter field, on or off.
     void SetExtendedView(bool on);
+    void RowValuesChanged() override;
+    // The extended view's settings file; empty until construction puts it beside the
+    // settings record. Tests set their own before Construct.
+    QString extendedSettingsFile;
 
     // (private members: added by the window's implementation)
   protected:
@@ -122,6 +128,15 @@ class MainWindow : public QMainWindow, public View {
     void LayoutMainWindow();
     void SetColumn0Width();
     void Init_QuickFilter();
+
+    // The extended view (ExtendedViewCommands.cpp): toggle, settings, export.
+    void CreateExtendedActions();
+    void AddExtendedToggle(QToolBar& toolbar);
+    void Init_ExtendedView();
+    void ApplyExtendedView(bool on);
+    void OnExtendedViewToggled(bool on);
+    std::optional<QString> AskExportPath(bool json);
+    void ExportList(bool json);
 
     // One timed refresh, then the timer set for the next (MainWindow.cpp).
     void OnRefreshTimer();
@@ -196,6 +211,10 @@ class MainWindow : public QMainWindow, public View {
     // The row selected last (the list's selection mark), -1 after a rebuild.
     int selectionMark_ = -1;
     bool exited_ = false;
+    ExtendedSettings extendedSettings_;
+    QAction* extendedAction_ = nullptr;  // the menu item and the toolbar button
+    QAction* exportCsvAction_ = nullptr;
+    QAction* exportJsonAction_ = nullptr;
 };
 
 }  // namespace tarvex
