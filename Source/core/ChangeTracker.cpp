@@ -80,7 +80,7 @@ bool ChangeTracker::Age() {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         Entry& e = entries_[i];
-        if (e.change != RowChange::None && ++e.age >= kRefreshesMarked) {
+        if (e.change != RowChange::None && ++e.age > kRefreshesMarked) {
             changed = true;
             if (e.change == RowChange::Departed) continue;
             e.change = RowChange::None;

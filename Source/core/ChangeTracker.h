@@ -14,7 +14,7 @@ enum class RowChange : unsigned char { None, Appeared, Departed };
 
 class ChangeTracker {
   public:
-    // Refreshes a mark is shown for, the one that set it included.
+    // Refreshes a mark stays for after the one that set it: it goes at the one after them.
     static constexpr int kRefreshesMarked = 2;
 
     // The list was rebuilt into `rows`. With `mark`, rows not listed before are marked as

@@ -64,7 +64,7 @@ TEST(ChangeTrackerTest, NewRowsMarkedForTwoRefreshes) {
     RunRefreshes({
         {{1, 2}, true, true, "1 2", "1 2"},  // the first rows seen are not new
         {{1, 2, 3}, true, true, "1 2 +3", "1 2 +3"},
-        {{}, false, true, "", "1 2 3"},
+        {{}, false, true, "", "1 2 +3"},
         {{}, false, true, "", "1 2 3"},
     });
 }
@@ -73,6 +73,7 @@ TEST(ChangeTrackerTest, DepartedRowsStayInPlaceForTwoRefreshes) {
     RunRefreshes({
         {{1, 2, 3, 4}, true, true, "1 2 3 4", "1 2 3 4"},
         {{1, 4}, true, true, "1 -2 -3 4", "1 -2 -3 4"},
+        {{}, false, true, "", "1 -2 -3 4"},
         {{}, false, true, "", "1 4"},
     });
 }
@@ -81,8 +82,9 @@ TEST(ChangeTrackerTest, DepartedFirstRowStaysOnTopAndLastAtTheEnd) {
     RunRefreshes({
         {{1, 2, 3}, true, true, "1 2 3", "1 2 3"},
         {{2}, true, true, "-1 2 -3", "-1 2 -3"},
-        // An empty table: 2 has just gone, 1 and 3 have been shown gone for two refreshes.
-        {{}, true, true, "-1 -2 -3", "-2"},
+        // An empty table: 2 has just gone; 1 and 3 have their second refresh as departed.
+        {{}, true, true, "-1 -2 -3", "-1 -2 -3"},
+        {{}, false, true, "", "-2"},
         {{}, false, true, "", ""},
     });
 }
@@ -92,9 +94,10 @@ TEST(ChangeTrackerTest, RebuildsInBetweenKeepTheMarksAge) {
         {{1}, true, true, "1", "1"},
         {{1, 2}, true, true, "1 +2", "1 +2"},
         // A rebuild within the two refreshes keeps the mark and its age.
-        {{1, 2, 3}, true, true, "1 +2 +3", "1 2 +3"},
+        {{1, 2, 3}, true, true, "1 +2 +3", "1 +2 +3"},
+        {{3}, true, true, "-1 -2 +3", "-1 -2 +3"},
         {{3}, true, true, "-1 -2 +3", "-1 -2 3"},
-        {{3}, true, true, "-1 -2 3", "3"},
+        {{}, false, true, "", "3"},
     });
 }
 
@@ -103,6 +106,7 @@ TEST(ChangeTrackerTest, ARowBackWhileDepartedHasAppearedAgain) {
         {{1, 2}, true, true, "1 2", "1 2"},
         {{1}, true, true, "1 -2", "1 -2"},
         {{1, 2}, true, true, "1 +2", "1 +2"},
+        {{}, false, true, "", "1 +2"},
         {{}, false, true, "", "1 2"},
     });
 }
@@ -112,7 +116,8 @@ TEST(ChangeTrackerTest, UnmarkedRebuildMarksNothingAndDropsDepartedAtOnce) {
         {{1, 2, 3}, true, true, "1 2 3", "1 2 3"},
         {{1, 3, 4}, true, true, "1 -2 3 +4", "1 -2 3 +4"},
         // The view mode changed: 5 is no news, 1 is not gone, and 4 keeps its mark.
-        {{3, 4, 5}, true, false, "3 +4 5", "3 4 5"},
+        {{3, 4, 5}, true, false, "3 +4 5", "3 +4 5"},
+        {{}, false, true, "", "3 4 5"},
     });
 }
 

@@ -319,7 +319,7 @@ TEST_F(OptionsSheetWindowTest, CommandOpensTheSheetAndClosingAppliesItsEffects) 
     EXPECT_EQ(window->geometry().topLeft(), geometry.topLeft());
     EXPECT_EQ(settings.maxLookups, 5);
     EXPECT_EQ(window->Lookups().Pending().Slots(), 5);  // the table made anew
-    EXPECT_EQ(Model()->rowCount(), 1);  // the UDP row only
+    EXPECT_EQ(Model()->rowCount(), 1);                  // the UDP row only
 
     // Next time: at the page shown first last ("Поиск "); Cancel takes it all back.
     int page = -1;

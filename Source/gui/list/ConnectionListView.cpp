@@ -243,6 +243,18 @@ std::vector<int> ConnectionListView::HiddenColumns() const {
     return columns;
 }
 
+void ConnectionListView::ApplyLayout(const ExtendedSettings& settings) {
+    const ExtendedSettings checked = SanitizedExtendedSettings(settings, model_->columnCount());
+    SetHiddenColumns(checked.hiddenColumns);
+    SetSort({checked.sortColumn, checked.sortDescending});
+}
+
+void ConnectionListView::StoreLayout(ExtendedSettings& settings) const {
+    settings.hiddenColumns = HiddenColumns();
+    settings.sortColumn = sort_.column;
+    settings.sortDescending = sort_.column >= 0 && sort_.descending;
+}
+
 int ConnectionListView::RecordedColumnWidth(int column) const {
     if (isColumnHidden(column) && column >= 0 &&
         static_cast<std::size_t>(column) < hiddenWidth_.size()) {

@@ -12,6 +12,7 @@
 
 #include "core/ChangeTracker.h"
 #include "core/ConnectionRows.h"
+#include "core/ExtendedSettings.h"
 #include "core/ListOrder.h"
 
 namespace tarvex {
@@ -62,6 +63,9 @@ class ConnectionListView : public QTableView {
     // Hidden columns by number; one column always stays shown.
     void SetHiddenColumns(const std::vector<int>& columns);
     std::vector<int> HiddenColumns() const;
+    // The order and the hidden columns from the extended view's settings, and back.
+    void ApplyLayout(const ExtendedSettings& settings);
+    void StoreLayout(ExtendedSettings& settings) const;
     // A column's width for the settings record: the width it had when it was hidden.
     int RecordedColumnWidth(int column) const;
 

@@ -90,9 +90,7 @@ void MainWindow::Init_ExtendedView() {
     }
     extendedSettings_ = LoadExtendedSettings(extendedSettingsFile);
     list_->onLayoutChanged = [this] {
-        extendedSettings_.hiddenColumns = list_->HiddenColumns();
-        extendedSettings_.sortColumn = list_->Sort().column;
-        extendedSettings_.sortDescending = list_->Sort().descending;
+        list_->StoreLayout(extendedSettings_);
         SaveExtendedSettings(extendedSettingsFile, extendedSettings_);
     };
     if (!extendedSettings_.enabled) return;
@@ -108,8 +106,7 @@ void MainWindow::ApplyExtendedView(bool on) {
     ConnectionModel& model = list_->Model();
     if (on) {
         model.SetExtendedColumns(true, [&monitor] { return monitor.NowMs(); });
-        list_->SetHiddenColumns(extendedSettings_.hiddenColumns);
-        list_->SetSort({extendedSettings_.sortColumn, extendedSettings_.sortDescending});
+        list_->ApplyLayout(extendedSettings_);
         SetExtendedView(true);
     } else {
         SetExtendedView(false);
