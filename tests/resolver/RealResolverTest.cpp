@@ -18,6 +18,7 @@
 #include "core/Commands.h"
 #include "core/Settings.h"
 #include "fakes/FakePlatform.h"
+#include "gui/list/ConnectionListView.h"
 #include "gui/list/ConnectionModel.h"
 #include "gui/main/MainWindow.h"
 #include "gui/main/StatusBar.h"
@@ -68,8 +69,9 @@ class RealResolverTest : public ::testing::Test {
     }
 
     ConnectionModel* Model() const {
-        return qobject_cast<ConnectionModel*>(
-            window->findChild<QAbstractItemView*>(QStringLiteral("720"))->model());
+        // The view shows the model through the extended list's sort and filter.
+        auto* list = window->findChild<ConnectionListView*>(QStringLiteral("720"));
+        return list ? &list->Model() : nullptr;
     }
     QString Field(int field) const {
         return window->findChild<StatusBar*>(QStringLiteral("708"))->FieldText(field);
