@@ -13,6 +13,7 @@ namespace tarvex::bench {
 struct Targets {
     double tickPerDump = 1.2;
     double rebuildPerSs = 0.7;
+    double extendedTickPerTick = 1.3;  // at most 30 % more with the extended view on
     double mbPerThousandRows = 1.0;
 };
 

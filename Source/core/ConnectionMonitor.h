@@ -156,6 +156,8 @@ class ConnectionMonitor {
     std::unordered_map<int, std::string> programs_;
     // Since when each listed row (by identity) has been listed.
     std::unordered_map<std::string, int64_t> listedSince_;
+    // The extras of the rows shown, by socket inode, for the ticks between rebuilds.
+    std::unordered_map<uint64_t, RowExtras*> extrasByInode_;
     std::function<int64_t()> clock_;
 };
 

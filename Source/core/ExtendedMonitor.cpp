@@ -52,6 +52,7 @@ void ConnectionMonitor::SetExtended(bool on, SnapshotOptions options) {
     details_.clear();
     programs_.clear();
     listedSince_.clear();
+    extrasByInode_.clear();
 }
 
 void ConnectionMonitor::ReadSnapshot() {
@@ -112,23 +113,31 @@ void ConnectionMonitor::AttachExtras() {
         row.extras = ExtrasOf(d, program == programs_.end() ? nullptr : &program->second, since);
     }
     listedSince_ = std::move(listed);
+    extrasByInode_.clear();
+    extrasByInode_.reserve(rows_.size());
+    for (const ConnectionRow& row : rows_) {
+        if (row.extras && row.extras->inode != 0) {
+            extrasByInode_.try_emplace(row.extras->inode, row.extras.get());
+        }
+    }
 }
 
 // A tick that does not rebuild still brings the counters and holders up to date, found by the
 // socket's inode.
 void ConnectionMonitor::RefreshExtendedValues() {
-    std::unordered_map<uint64_t, const SocketDetail*> byInode;
-    byInode.reserve(details_.size());
+    // Sockets of one process often come together: its name is looked up once for them.
+    int lastPid = -1;
+    const std::string* lastProgram = nullptr;
     for (const SocketDetail& d : details_) {
-        if (d.inode != 0) byInode.try_emplace(d.inode, &d);
-    }
-    for (ConnectionRow& row : rows_) {
-        if (!row.extras || row.extras->inode == 0) continue;
-        const auto found = byInode.find(row.extras->inode);
-        if (found == byInode.end()) continue;
-        const auto program = programs_.find(found->second->ownerPid);
-        RefreshExtras(*row.extras, *found->second,
-                      program == programs_.end() ? nullptr : &program->second);
+        if (d.inode == 0) continue;
+        const auto found = extrasByInode_.find(d.inode);
+        if (found == extrasByInode_.end()) continue;
+        if (d.ownerPid != lastPid) {
+            lastPid = d.ownerPid;
+            const auto program = programs_.find(d.ownerPid);
+            lastProgram = program == programs_.end() ? nullptr : &program->second;
+        }
+        RefreshExtras(*found->second, d, lastProgram);
     }
     view_.RowValuesChanged();
 }

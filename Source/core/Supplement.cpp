@@ -119,7 +119,10 @@ const ConnectionRecord* ConnectionMonitor::GetRowRecord(int index) const {
     return record ? &*record : nullptr;
 }
 
-void ConnectionMonitor::FreeConnectionRecords() { rows_.clear(); }
+void ConnectionMonitor::FreeConnectionRecords() {
+    rows_.clear();
+    extrasByInode_.clear();
+}
 
 void ConnectionMonitor::InitTimers() {
     if (!view_.StartRefreshTimer(settings_.refreshInterval)) {

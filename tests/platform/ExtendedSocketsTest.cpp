@@ -378,17 +378,19 @@ TEST(SocketOwnerSearch, BoundedWorkGoesOnWhereItStopped) {
     const UniqueFd socket(::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     const uint64_t inode = InodeOf(socket.Get());
     SocketOwners owners("/proc", 1);
-    const std::vector<uint64_t> inodes{inode};
-    owners.Update(inodes);
+    std::vector<SocketDetail> sockets(1);
+    sockets[0].inode = inode;
+    owners.Fill(sockets);
     int updates = 1;
     while (owners.Searching() && updates < 1'000'000) {
-        owners.Update(inodes);
+        owners.Fill(sockets);
         ++updates;
     }
     EXPECT_EQ(owners.OwnerOf(inode), ::getpid());
+    EXPECT_EQ(sockets[0].ownerPid, ::getpid());
     EXPECT_GT(updates, 1);
     // Found once, the socket starts no search again.
-    owners.Update(inodes);
+    owners.Fill(sockets);
     EXPECT_FALSE(owners.Searching());
 }
 

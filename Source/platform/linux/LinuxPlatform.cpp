@@ -141,16 +141,8 @@ SocketSnapshot LinuxPlatform::ReadSocketSnapshot(const SnapshotOptions& options)
 
     if (options.owners) {
         if (!owners_) owners_ = std::make_unique<SocketOwners>(options_.procRoot);
-        std::vector<uint64_t> inodes;
-        inodes.reserve(details.size());
-        for (const SocketDetail& d : details) inodes.push_back(d.inode);
-        owners_->Update(inodes);
-        for (SocketDetail& d : details) {
-            d.ownerPid = d.inode == 0 ? 0 : owners_->OwnerOf(d.inode);
-            if (d.ownerPid != 0 && !snapshot.processNames.contains(d.ownerPid)) {
-                snapshot.processNames.emplace(d.ownerPid, owners_->NameOf(d.ownerPid));
-            }
-        }
+        owners_->Fill(details);
+        snapshot.processNames = owners_->Names();
     }
     return snapshot;
 }

@@ -60,20 +60,29 @@ const std::string& SocketOwners::NameOf(int pid) const {
     return found == names_.end() ? kNone : found->second;
 }
 
-void SocketOwners::Update(std::span<const uint64_t> inodes) {
+void SocketOwners::Fill(std::span<SocketDetail> sockets) {
     DropDeadOwners();
-    if (!Searching()) {
-        std::unordered_set<uint64_t> unseen;
-        for (uint64_t inode : inodes) {
-            if (inode != 0 && !owners_.contains(inode) && !notFound_.contains(inode)) {
-                unseen.insert(inode);
-            }
+    const bool searching = Searching();
+    std::unordered_set<uint64_t> unseen;
+    for (SocketDetail& d : sockets) {
+        d.ownerPid = 0;
+        if (d.inode == 0) continue;
+        if (const auto found = owners_.find(d.inode); found != owners_.end()) {
+            d.ownerPid = found->second;
+        } else if (!searching && !notFound_.contains(d.inode)) {
+            unseen.insert(d.inode);
         }
+    }
+    if (!searching) {
         if (unseen.empty()) return;
         StartPass(std::move(unseen));
     }
     std::size_t budget = budget_;
-    if (!ContinuePass(budget)) FinishPass(inodes);
+    if (!ContinuePass(budget)) FinishPass(sockets);
+    // What this step found shows at once.
+    for (SocketDetail& d : sockets) {
+        if (d.ownerPid == 0 && d.inode != 0) d.ownerPid = OwnerOf(d.inode);
+    }
 }
 
 // A process that ended takes its sockets' ownership with it; a socket it had passed on is
@@ -150,12 +159,14 @@ void SocketOwners::Record(uint64_t inode, int pid) {
 
 // What the pass sought and did not find is not sought again until a new pass; what the
 // current read no longer lists is forgotten, so the maps stay the size of the table.
-void SocketOwners::FinishPass(std::span<const uint64_t> inodes) {
+void SocketOwners::FinishPass(std::span<const SocketDetail> sockets) {
     for (uint64_t inode : pass_.sought) {
         if (!owners_.contains(inode)) notFound_.insert(inode);
     }
     pass_ = Pass{};
-    const std::unordered_set<uint64_t> listed(inodes.begin(), inodes.end());
+    std::unordered_set<uint64_t> listed;
+    listed.reserve(sockets.size());
+    for (const SocketDetail& d : sockets) listed.insert(d.inode);
     std::erase_if(owners_, [&listed](const auto& owner) { return !listed.contains(owner.first); });
     std::erase_if(notFound_, [&listed](uint64_t inode) { return !listed.contains(inode); });
     std::unordered_set<int> holders;

@@ -12,6 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/Platform.h"
+
 namespace tarvex {
 
 struct DirCloser {
@@ -30,12 +32,15 @@ class SocketOwners {
     explicit SocketOwners(std::string procRoot = "/proc",
                           std::size_t linksPerUpdate = kDefaultBudget);
 
-    // Brings the map up to date for the sockets of this read.
-    void Update(std::span<const uint64_t> inodes);
+    // Gives each socket of this read its holder's pid (0: none found) and moves the search on
+    // for sockets not seen before.
+    void Fill(std::span<SocketDetail> sockets);
     // The pid holding `inode`; 0 when none was found (yet).
     int OwnerOf(uint64_t inode) const;
     // The program name of a pid that OwnerOf gave; empty when unknown.
     const std::string& NameOf(int pid) const;
+    // The names of every holder found, by pid.
+    const std::unordered_map<int, std::string>& Names() const { return names_; }
     // True while a search through the processes is under way.
     bool Searching() const { return !pass_.pids.empty(); }
 
@@ -53,7 +58,7 @@ class SocketOwners {
     // Looks at up to `budget` links; false once the pass is through every process.
     bool ContinuePass(std::size_t& budget);
     void ReadLinks(int pid, DIR* dir, std::size_t& budget, bool& finished);
-    void FinishPass(std::span<const uint64_t> inodes);
+    void FinishPass(std::span<const SocketDetail> sockets);
     void Record(uint64_t inode, int pid);
 
     std::string procRoot_;
