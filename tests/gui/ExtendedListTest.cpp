@@ -2,6 +2,8 @@
 // rows that appeared or went, the quick filter and hidden columns; and with the extended view
 // off, the list exactly as before.
 
+#include <arpa/inet.h>
+
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QHeaderView>
@@ -19,6 +21,20 @@
 
 namespace tarvex::test {
 namespace {
+
+SocketDetail TcpDetail(int family, const char* local, uint16_t localPort, const char* remote,
+                       uint16_t remotePort, uint64_t inode) {
+    SocketDetail d;
+    d.tcp = true;
+    d.family = static_cast<uint8_t>(family);
+    d.state = 5;
+    ::inet_pton(family == 6 ? AF_INET6 : AF_INET, local, d.localAddr.data());
+    ::inet_pton(family == 6 ? AF_INET6 : AF_INET, remote, d.remoteAddr.data());
+    d.localPort = localPort;
+    d.remotePort = remotePort;
+    d.inode = inode;
+    return d;
+}
 
 class ExtendedListTest : public WindowFixture {
   protected:
@@ -352,6 +368,51 @@ TEST_F(ExtendedListTest, ColumnsHideFromTheHeaderMenuButOneStaysAndWidthsAreKept
     EXPECT_EQ(List()->columnWidth(1), width1);
     window->SetExtendedView(true);
     EXPECT_TRUE(List()->isColumnHidden(1)) << "the choice comes back with the extended view";
+}
+
+// The same behaviour through the program's own switch, with IPv6 rows and the extended columns.
+TEST_F(ExtendedListTest, TheViewMenusSwitchTurnsTheListBehaviourOnAndOff) {
+    settings.serviceNames = 0;
+    // IPv4 rows come from the tables as ever; the details add IPv6 and the extended values.
+    platform.tcp.entries = {
+        Tcp(5, "10.0.0.2", 40001, "10.0.0.10", 443),
+        Tcp(5, "10.0.0.2", 40002, "10.0.0.9", 443),
+    };
+    platform.details = {
+        TcpDetail(6, "2001:db8::1", 443, "2001:db8::2", 50000, 1),
+        TcpDetail(4, "10.0.0.2", 40001, "10.0.0.10", 443, 2),
+        TcpDetail(4, "10.0.0.2", 40002, "10.0.0.9", 443, 3),
+    };
+    BuildShown();
+    auto* toggle = window->findChild<QAction*>(QStringLiteral("extended view"));
+    ASSERT_NE(toggle, nullptr);
+    toggle->trigger();
+    ASSERT_TRUE(View()->ExtendedView());
+    EXPECT_TRUE(QuickFilter()->isVisible());
+
+    ClickHeader(0);
+    const QStringList sorted = ColumnTexts();
+    ASSERT_EQ(sorted.size(), 3) << sorted.join(' ').toStdString();
+    EXPECT_EQ(sorted.indexOf("10.0.0.9:443") + 1, sorted.indexOf("10.0.0.10:443"));
+    EXPECT_EQ(sorted.indexOf("10.0.0.10:443") + 1, sorted.indexOf("[2001:db8::2]:50000"))
+        << "IPv4 before IPv6";
+
+    platform.details.push_back(TcpDetail(4, "10.0.0.2", 40003, "10.0.0.5", 443, 4));
+    platform.tcp.entries.push_back(Tcp(5, "10.0.0.2", 40003, "10.0.0.5", 443));
+    Tick();
+    const int appeared = RowShowing("10.0.0.5:443");
+    ASSERT_GE(appeared, 0);
+    EXPECT_EQ(ChangeAt(appeared), RowChange::Appeared);
+    EXPECT_LT(appeared, ColumnTexts().indexOf("10.0.0.9:443")) << "placed by the order";
+
+    toggle->trigger();
+    EXPECT_FALSE(View()->ExtendedView());
+    EXPECT_FALSE(QuickFilter()->isVisible());
+    EXPECT_EQ(View()->SortFilter().sortColumn(), -1);
+    for (int row = 0; row < Model()->rowCount(); ++row) {
+        EXPECT_EQ(ChangeAt(row), RowChange::None);
+        EXPECT_EQ(View()->ListRow(row), row);
+    }
 }
 
 TEST_F(ExtendedListTest, OrderAndHiddenColumnsGoToTheSettingsAndComeBack) {

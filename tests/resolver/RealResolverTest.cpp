@@ -18,8 +18,6 @@
 #include "core/Commands.h"
 #include "core/Settings.h"
 #include "fakes/FakePlatform.h"
-#include "gui/list/ConnectionListView.h"
-#include "gui/list/ConnectionModel.h"
 #include "gui/main/MainWindow.h"
 #include "gui/main/StatusBar.h"
 #include "platform/LoopbackSockets.h"
@@ -68,10 +66,9 @@ class RealResolverTest : public ::testing::Test {
         return *window;
     }
 
-    ConnectionModel* Model() const {
-        // The view shows the model through the extended list's sort and filter.
-        auto* list = window->findChild<ConnectionListView*>(QStringLiteral("720"));
-        return list ? &list->Model() : nullptr;
+    // What the list shows, as it shows it.
+    QAbstractItemModel* Model() const {
+        return window->findChild<QAbstractItemView*>(QStringLiteral("720"))->model();
     }
     QString Field(int field) const {
         return window->findChild<StatusBar*>(QStringLiteral("708"))->FieldText(field);

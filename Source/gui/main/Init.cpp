@@ -91,7 +91,10 @@ void MainWindow::Init_QuickFilter() {
     connect(quickFilter_, &QLineEdit::textChanged, list_, &ConnectionListView::SetQuickFilter);
     for (const QKeySequence& key :
          {QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::Key_Slash)}) {
+        // Only while the field is shown: off, the keys reach the list as they always did.
         auto* shortcut = new QShortcut(key, this);
+        shortcut->setObjectName(QStringLiteral("quickFilterKey"));
+        shortcut->setEnabled(false);
         connect(shortcut, &QShortcut::activated, quickFilter_, [this] {
             if (quickFilter_->isVisible()) quickFilter_->TakeFocus();
         });
@@ -103,6 +106,9 @@ void MainWindow::SetExtendedView(bool on) {
     list_->SetExtendedView(on);
     if (!on) quickFilter_->clear();
     quickFilter_->setVisible(on);
+    for (QShortcut* key : findChildren<QShortcut*>(QStringLiteral("quickFilterKey"))) {
+        key->setEnabled(on);
+    }
     LayoutMainWindow();
 }
 
