@@ -21,6 +21,8 @@ class BenchView : public View {
     int SelectedCount() const override { return 0; }
     void ScrollToTop() override {}
     void RowValuesChanged() override { model_.ExtendedValuesChanged(); }
+    int TopRow() const override { return -1; }
+    void SetTopRow(int) override {}
     void SetStatus(int field, int, const std::string& text) override {
         if (field >= 0 && field < static_cast<int>(status_.size())) status_[field] = text;
     }

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,13 +62,18 @@ struct RowExtras {
 };
 
 struct ConnectionRow {
-    std::string remote;                      // column 0
-    std::string local;                       // column 1
-    int protocol = kProtocolTcp;             // column 2: "TCP" for 1101, "UDP" otherwise
-    std::string_view state;                  // column 3, a StateNames text or empty
-    std::optional<ConnectionRecord> record;  // TCP rows only
+    std::string remote;      // column 0
+    std::string local;       // column 1
+    std::string_view state;  // column 3, a StateNames text or empty
+    // The row's connection. An IPv4 TCP row's record; a UDP row keeps its local end here only
+    // to be found again across rebuilds, and has no record (GetRowRecord gives none), nor has
+    // an IPv6 row, whose ends are in `ends` alone.
+    ConnectionRecord record;
+    int protocol = kProtocolTcp;  // column 2: "TCP" for 1101, "UDP" otherwise
     RowEnds ends;
     std::shared_ptr<RowExtras> extras;  // the extended view's columns; none while it is off
+
+    bool HasRecord() const { return protocol == kProtocolTcp && ends.family == RowEnds::kIpv4; }
 };
 
 // The rows of the list in display order; it owns the records.

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core/ConnectionMonitor.h"
+#include "core/ConnectionRead.h"
 #include "core/ExtendedRows.h"
 #include "core/RowIdentity.h"
 #include "core/View.h"
@@ -45,6 +46,24 @@ std::string KeyOf(const ConnectionRow& row) {
 
 }  // namespace
 
+void AddIpv6Rows(const SettingsRecord& settings, const std::vector<SocketDetail>& details, bool tcp,
+                 ConnectionList& rows) {
+    // The same order as the IPv4 rows: local address and port, then the remote ones.
+    std::vector<const SocketDetail*> sockets;
+    for (const SocketDetail& d : details) {
+        if (d.family == RowEnds::kIpv6 && d.tcp == tcp && Ipv6RowKept(settings, d)) {
+            sockets.push_back(&d);
+        }
+    }
+    std::sort(sockets.begin(), sockets.end(), [](const SocketDetail* a, const SocketDetail* b) {
+        if (const int c = std::memcmp(a->localAddr.data(), b->localAddr.data(), 16)) return c < 0;
+        if (a->localPort != b->localPort) return a->localPort < b->localPort;
+        if (const int c = std::memcmp(a->remoteAddr.data(), b->remoteAddr.data(), 16)) return c < 0;
+        return a->remotePort < b->remotePort;
+    });
+    for (const SocketDetail* d : sockets) rows.push_back(Ipv6Row(settings, *d, {}, {}));
+}
+
 void ConnectionMonitor::SetExtended(bool on, SnapshotOptions options) {
     extended_ = on;
     snapshotOptions_ = options;
@@ -55,12 +74,17 @@ void ConnectionMonitor::SetExtended(bool on, SnapshotOptions options) {
     extrasByInode_.clear();
 }
 
-void ConnectionMonitor::ReadSnapshot() {
-    SocketSnapshot snapshot = platform_.ReadSocketSnapshot(snapshotOptions_);
-    tcp_ = std::move(snapshot.tcp);
-    udp_ = std::move(snapshot.udp);
-    details_ = std::move(snapshot.details);
-    programs_ = std::move(snapshot.processNames);
+void ConnectionMonitor::TakeDetails(ReadResult& result) {
+    if (result.rows && result.extended != extended_) {
+        // Rows of the other view: the switch asked for a rebuild, which replaces them.
+        result.rows.reset();
+        rebuildPending_ = true;
+        if (inFlight_.showCount) showCountPending_ = true;
+        return;
+    }
+    if (!result.extended || !extended_) return;
+    details_ = std::move(result.details);
+    programs_ = std::move(result.processNames);
 }
 
 uint32_t ConnectionMonitor::Ipv6Count(bool withUdp) const {
@@ -69,23 +93,6 @@ uint32_t ConnectionMonitor::Ipv6Count(bool withUdp) const {
         if (d.family == RowEnds::kIpv6 && (d.tcp || withUdp)) ++count;
     }
     return count;
-}
-
-void ConnectionMonitor::AddIpv6Rows(bool tcp) {
-    // The same order as the IPv4 rows: local address and port, then the remote ones.
-    std::vector<const SocketDetail*> sockets;
-    for (const SocketDetail& d : details_) {
-        if (d.family == RowEnds::kIpv6 && d.tcp == tcp && Ipv6RowKept(settings_, d)) {
-            sockets.push_back(&d);
-        }
-    }
-    std::sort(sockets.begin(), sockets.end(), [](const SocketDetail* a, const SocketDetail* b) {
-        if (const int c = std::memcmp(a->localAddr.data(), b->localAddr.data(), 16)) return c < 0;
-        if (a->localPort != b->localPort) return a->localPort < b->localPort;
-        if (const int c = std::memcmp(a->remoteAddr.data(), b->remoteAddr.data(), 16)) return c < 0;
-        return a->remotePort < b->remotePort;
-    });
-    for (const SocketDetail* d : sockets) rows_.push_back(Ipv6Row(settings_, *d, {}, {}));
 }
 
 void ConnectionMonitor::AttachExtras() {

@@ -50,33 +50,49 @@ const char* ViewModeText(const SettingsRecord& s) {
 }  // namespace
 
 void ConnectionMonitor::RefreshTick() {
-    const TableHold hold(*this);
-    const uint32_t probe = ProbeTcpTableSize();
+    if (stopped_) return;
+    // Skipped, not queued: the next tick reads afresh anyway.
+    if (reading_) {
+        ++skippedTicks_;
+        return;
+    }
     // Failed addresses become eligible again once every kFailedLookupsTicks ticks.
     if (++tickCount_ >= kFailedLookupsTicks) {
         tickCount_ = 0;
         if (lookups_) lookups_->EmptyFailedLookups();
     }
-
     if (creating_) {
         view_.SetStatus(1, StatusIconError, "");
         ShowSettingsLoadMessage(view_, platform_, outcome_);
     }
-    // A paused tick only probes; the last unpaused value stays for the resume.
-    if (paused_) return;
+    StartRead({ReadRequest::Kind::Tick, creating_, paused_});
+}
 
-    bool rebuilt = false;
-    if (probe != lastTcpTableSize_ && settings_.autoRefresh == 1) {
+// The tick's decisions, taken against the state the UI has now.
+void ConnectionMonitor::LandTick(ReadResult& result, const InFlight& read) {
+    // A paused tick only probes; the last unpaused value stays for the resume.
+    if (paused_ || read.probeOnly) return;
+    count_ = result.count;
+
+    bool shown = false;
+    if (result.probe != lastTcpTableSize_ && settings_.autoRefresh == 1) {
         const bool selected = view_.SelectedCount() > 0;
         if (!selected || settings_.autoPauseOnSelect == 0) {
-            RebuildConnectionList();
-            rebuilt = true;
+            // Rows built under older settings, or not built because things changed during the
+            // read, are replaced by a fresh rebuild right after this landing.
+            if (result.rows && !rebuildPending_) {
+                ShowNewRows(result);
+                UpdateTrayAndStatus();
+                shown = true;
+            } else {
+                rebuildPending_ = true;
+            }
         }
     }
     // The extended columns move on every tick, whether the list was rebuilt or not.
-    if (extended_ && !rebuilt) RefreshExtendedValues();
-    if (creating_) view_.ScrollToTop();
-    lastTcpTableSize_ = probe;
+    if (extended_ && result.extended && !shown) RefreshExtendedValues();
+    if (read.first) view_.ScrollToTop();
+    lastTcpTableSize_ = result.probe;
     UpdateTrayAndStatus();
 }
 
@@ -117,9 +133,13 @@ void ConnectionMonitor::ShowConnectionCount() {
 }
 
 void ConnectionMonitor::OnRefreshCommand() {
-    const TableHold hold(*this);
-    RebuildConnectionList();
-    ShowConnectionCount();
+    if (stopped_) return;
+    if (reading_) {
+        rebuildPending_ = true;
+        showCountPending_ = true;
+        return;
+    }
+    StartRead({ReadRequest::Kind::Rebuild, false, false, true});
 }
 
 void ConnectionMonitor::OnPauseCommand() {

@@ -1,8 +1,11 @@
-// Table sampling, the change probe, counting and the refresh timer.
+// Table sampling through the reader, the change probe's landing, rows and the refresh timer.
 #include <chrono>
 #include <cstddef>
+#include <utility>
 
 #include "core/ConnectionMonitor.h"
+#include "core/HostCache.h"
+#include "core/KeepPlace.h"
 #include "core/Limits.h"
 #include "core/LookupEngine.h"
 #include "core/Status.h"
@@ -15,97 +18,103 @@ namespace {
 // The construction's timer step is reported as the construction's.
 constexpr const char* kInitFile = "Init";
 
-// Outside a tick a table copy lives only as long as the operation that read it.
-template <class Table>
-void ReleaseUnlessHeld(bool held, std::optional<Table>& table) {
-    if (!held) table.reset();
-}
-
 }  // namespace
 
 ConnectionMonitor::ConnectionMonitor(Platform& platform, View& view, SettingsRecord& settings,
                                      HostCache& cache)
-    : platform_(platform), view_(view), settings_(settings), cache_(cache) {
-    clock_ = [] {
-        return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::steady_clock::now().time_since_epoch())
-                                        .count());
-    };
-}
+    : ConnectionMonitor(platform, view, settings, cache, nullptr) {}
 
-const TcpTable& ConnectionMonitor::ReadTcp(const char* failedStep, int line) {
-    if (!holdTables_ || !tcp_) {
-        if (extended_) {
-            ReadSnapshot();
-        } else {
-            tcp_ = platform_.ReadTcpTable();
-        }
-    }
-    // Checked after any read: an extended read fills both tables at once.
-    if (tcp_->status == TableStatus::Failed) {
-        FatalError(view_, platform_, failedStep, line, __FILE__, tcp_->error);
-    }
-    return *tcp_;
-}
+ConnectionMonitor::ConnectionMonitor(Platform& platform, View& view, SettingsRecord& settings,
+                                     HostCache& cache, ConnectionReader& reader)
+    : ConnectionMonitor(platform, view, settings, cache, &reader) {}
 
-const UdpTable& ConnectionMonitor::ReadUdp(const char* failedStep, int line) {
-    if (!holdTables_ || !udp_) {
-        if (extended_) {
-            ReadSnapshot();
-        } else {
-            udp_ = platform_.ReadUdpTable();
-        }
-    }
-    // Checked after any read: an extended read fills both tables at once.
-    if (udp_->status == TableStatus::Failed) {
-        FatalError(view_, platform_, failedStep, line, __FILE__, udp_->error);
-    }
-    return *udp_;
-}
+ConnectionMonitor::ConnectionMonitor(Platform& platform, View& view, SettingsRecord& settings,
+                                     HostCache& cache, ConnectionReader* reader)
+    : platform_(platform),
+      view_(view),
+      settings_(settings),
+      cache_(cache),
+      ownReader_(reader ? nullptr : std::make_unique<InlineReader>(platform)),
+      reader_(reader ? *reader : *ownReader_),
+      clock_([] {
+          return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+      }) {}
 
-uint32_t ConnectionMonitor::ProbeTcpTableSize() {
-    uint32_t size = ReadTcp("CC->GetTcpTable()", fatal_line::kProbeTcp).SizeValue();
-    // IPv6 sockets coming and going change the extended list too.
-    if (extended_) size += static_cast<uint32_t>(sizeof(TcpEntry)) * Ipv6Count(false);
-    ReleaseUnlessHeld(holdTables_, tcp_);
-    return size;
-}
-
-uint32_t ConnectionMonitor::CountConnections() {
-    std::size_t count = 0;
-    if (settings_.showUdp == 1)
-        count += ReadUdp("CC->GetUdpTable()", fatal_line::kCountUdp).entries.size();
-    count += ReadTcp("CC->GetTcpTable()", fatal_line::kCountTcp).entries.size();
-    ReleaseUnlessHeld(holdTables_, udp_);
-    ReleaseUnlessHeld(holdTables_, tcp_);
-    return static_cast<uint32_t>(count);
+void ConnectionMonitor::StartRead(InFlight read) {
+    ReadRequest request;
+    request.kind = read.kind;
+    request.lastProbe = lastTcpTableSize_;
+    request.probeOnly = read.probeOnly;
+    request.rowsMayBeDue = !paused_ && settings_.autoRefresh == 1;
+    request.settings = settings_;
+    request.cache = cache_;
+    request.extended = extended_;
+    request.snapshotOptions = snapshotOptions_;
+    inFlight_ = read;
+    reading_ = true;
+    reader_.Start(std::move(request),
+                  [this](ReadResult result) { OnReadLanded(std::move(result)); });
 }
 
 void ConnectionMonitor::RebuildConnectionList() {
-    const TableHold hold(*this);
-    // Both tables are taken before the rows are touched: a failed read ends the program
-    // while the view still shows a consistent list.
-    const UdpTable* udp = nullptr;
-    if (settings_.showUdp == 1) udp = &ReadUdp("GetUdpTable()", fatal_line::kRebuildUdp);
-    const TcpTable& tcp = ReadTcp("GetTcpTable()", fatal_line::kRebuildTcp);
+    if (stopped_) return;
+    if (reading_) {
+        rebuildPending_ = true;
+        return;
+    }
+    StartRead({ReadRequest::Kind::Rebuild});
+}
 
-    FreeConnectionRecords();
-    lookupRequests_.clear();
-    rows_.reserve((udp ? udp->entries.size() : 0) + tcp.entries.size());
-    if (udp) {
-        for (const UdpEntry& entry : udp->entries) AddUdpRow(entry);
-        if (extended_) AddIpv6Rows(false);
+void ConnectionMonitor::OnReadLanded(ReadResult result) {
+    reading_ = false;
+    if (stopped_) return;
+    const InFlight read = inFlight_;
+    lastReadDuration_ = result.duration;
+    if (result.failure) {
+        FatalError(view_, platform_, result.failure->step, result.failure->line, __FILE__,
+                   result.failure->error);
     }
-    for (const TcpEntry& entry : tcp.entries) AddTcpRow(entry);
-    if (extended_) {
-        AddIpv6Rows(true);
-        AttachExtras();
+    TakeDetails(result);
+    if (read.kind == ReadRequest::Kind::Tick) {
+        if (tickLanding) tickLanding();
+        LandTick(result, read);
+        if (tickLanded) tickLanded(!paused_ && !read.probeOnly);
+    } else if (result.rows) {
+        LandRebuild(result, read);
     }
+    if (rebuildPending_ && !reading_) {
+        const bool showCount = std::exchange(showCountPending_, false);
+        rebuildPending_ = false;
+        StartRead({ReadRequest::Kind::Rebuild, false, false, showCount});
+    }
+    if (readLanded) readLanded(result.duration);
+}
+
+void ConnectionMonitor::LandRebuild(ReadResult& result, const InFlight& read) {
+    count_ = result.count;
+    ShowNewRows(result);
+    UpdateTrayAndStatus();
+    if (read.showCount) ShowConnectionCount();
+}
+
+// One step: the rows, the place the user was reading and the cleared selection.
+void ConnectionMonitor::ShowNewRows(ReadResult& result) {
+    const int top = KeptTopRow(rows_, view_.TopRow(), *result.rows);
+    // The view lets go of the old rows before they are freed.
+    const ConnectionList previous = std::exchange(rows_, std::move(*result.rows));
+    if (extended_) AttachExtras();
+    unnamed_ = std::move(result.unnamed);
+    // Addresses the cache copy could not name are asked for in row order. A name that came in
+    // while the read ran is not asked for again: the cache holds it now.
     if (lookups_) {
-        for (const uint32_t address : lookupRequests_) lookups_->RequestAutoLookup(address);
+        for (const uint32_t address : unnamed_) {
+            if (!cache_.NameOf(address)) lookups_->RequestAutoLookup(address);
+        }
     }
     view_.ShowRows(rows_);
-    UpdateTrayAndStatus();
+    if (top >= 0) view_.SetTopRow(top);
 }
 
 int ConnectionMonitor::GetSelectedIndex() const {
@@ -115,8 +124,8 @@ int ConnectionMonitor::GetSelectedIndex() const {
 
 const ConnectionRecord* ConnectionMonitor::GetRowRecord(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= rows_.size()) return nullptr;
-    const auto& record = rows_[static_cast<std::size_t>(index)].record;
-    return record ? &*record : nullptr;
+    const ConnectionRow& row = rows_[static_cast<std::size_t>(index)];
+    return row.HasRecord() ? &row.record : nullptr;
 }
 
 void ConnectionMonitor::FreeConnectionRecords() {

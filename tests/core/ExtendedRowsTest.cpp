@@ -76,7 +76,7 @@ TEST_F(Ipv6Rows, BracketFormInBothColumns) {
         EXPECT_EQ(row.local, c.local);
         EXPECT_EQ(std::string(row.state), std::string(StateName(c.socket.state)));
         EXPECT_EQ(row.ends.family, RowEnds::kIpv6);
-        EXPECT_EQ(row.record, std::nullopt) << "no IPv4 record for the IPv4-only actions";
+        EXPECT_FALSE(row.HasRecord()) << "no IPv4 record for the IPv4-only actions";
     }
 }
 

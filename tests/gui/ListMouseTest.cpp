@@ -166,11 +166,13 @@ TEST_F(ListMouseTest, PressBelowTheRowsEndsThePauseOfASelection) {
     Click(CellCentre(2, 0));
     platform.tcp.entries.push_back(Tcp(5, "10.0.0.2", 40001, "10.0.0.7", 80));
     window->Monitor().RefreshTick();
+    WaitForReads();
     EXPECT_EQ(Model()->rowCount(), 3) << "a selected row holds the list";
 
     Click(BelowTheRows());
     platform.tcp.entries.push_back(Tcp(5, "10.0.0.2", 40002, "10.0.0.7", 80));
     window->Monitor().RefreshTick();
+    WaitForReads();
     EXPECT_EQ(Model()->rowCount(), 5);
 }
 

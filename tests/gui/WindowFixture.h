@@ -56,7 +56,13 @@ class WindowFixture : public ::testing::Test {
         // The extended view's settings file lives in a folder of the test's own.
         window->extendedSettingsFile = configDir.filePath(QStringLiteral("tarvex-extended.ini"));
         window->Construct();
+        WaitForReads();
         return *window;
+    }
+
+    // Reads run on the reader thread: waits until the last one asked for has landed.
+    void WaitForReads() {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->Monitor().ReadInFlight(); }, 10000));
     }
 
     MainWindow& BuildShown(int width = 600, int height = 400) {

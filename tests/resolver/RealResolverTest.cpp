@@ -63,7 +63,13 @@ class RealResolverTest : public ::testing::Test {
         platform = std::make_unique<LinuxPlatform>(options);
         window = std::make_unique<MainWindow>(*platform, settings, SettingsLoadOutcome::Loaded);
         window->Construct();
+        WaitForReads();
         return *window;
+    }
+
+    // Reads run on the reader thread: waits until the last one asked for has landed.
+    void WaitForReads() {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->Monitor().ReadInFlight(); }, kWaitMs));
     }
 
     // What the list shows, as it shows it.
@@ -117,7 +123,7 @@ TEST_F(RealResolverTest, RowsShowTheServersNamesAtOnceWithRefreshOnResolve) {
     // Not asked again however often the list is rebuilt, until the list is emptied.
     for (int i = 0; i < 5; ++i) {
         window->OnCommand(cmd::Refresh);
-        QTest::qWait(50);
+        WaitForReads();
     }
     EXPECT_EQ(dns.QueriesFor("127.0.0.5"), 1);
     // What the tick does once every 120 ticks.
@@ -141,6 +147,7 @@ TEST_F(RealResolverTest, WithoutRefreshOnResolveTheNameShowsAtTheNextRebuild) {
     EXPECT_GE(RowOf("127.0.0.2"), 0);
     EXPECT_EQ(RowOf("alpha.test"), -1);
     window->OnCommand(cmd::Refresh);
+    WaitForReads();
     EXPECT_GE(RowOf("alpha.test"), 0);
 }
 

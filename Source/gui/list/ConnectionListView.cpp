@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -78,6 +79,8 @@ ConnectionListView::ConnectionListView(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // One step of the vertical scroll bar is one row: its value is the top row.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setContextMenuPolicy(Qt::CustomContextMenu);
     ShowSelectionWithoutFocus(*this);
     setItemDelegate(new RowDelegate(this));
@@ -132,6 +135,38 @@ void ConnectionListView::ShowTracked() {
     const QByteArray selected = SelectedIdentity();
     model_->ShowTrackedRows(tracker_);
     if (!selected.isEmpty()) SelectIdentity(selected);
+}
+
+int ConnectionListView::TopRow() const {
+    const int count = sortFilter_->rowCount();
+    if (count == 0) return -1;
+    const int top = std::clamp(verticalScrollBar()->value(), 0, count - 1);
+    // A departed row is no longer in the list: the first listed one below it stands for it.
+    for (int row = top; row < count; ++row) {
+        if (const int listRow = ListRow(row); listRow >= 0) return listRow;
+    }
+    for (int row = top - 1; row >= 0; --row) {
+        if (const int listRow = ListRow(row); listRow >= 0) return listRow;
+    }
+    return -1;
+}
+
+void ConnectionListView::SetTopRow(int listRow) {
+    int viewRow = listRow;
+    if (extended_) {
+        // Through the marks' merged rows and the sort and filter to the row as shown.
+        viewRow = -1;
+        for (int row = 0; row < model_->rowCount(); ++row) {
+            if (model_->ListRow(row) != listRow) continue;
+            const QModelIndex shown = sortFilter_->mapFromSource(model_->index(row, 0));
+            if (shown.isValid()) viewRow = shown.row();
+            break;
+        }
+        if (viewRow < 0) return;  // hidden by the quick filter: the list stays where it is
+    }
+    // The reset lays the rows out later; the scroll range must know them now.
+    updateGeometries();
+    verticalScrollBar()->setValue(viewRow);
 }
 
 int ConnectionListView::SelectedCount() const {

@@ -36,6 +36,12 @@ class ConnectionListView : public QTableView {
     void ShowRows(const ConnectionList& rows);
     void ClearRows();
 
+    // The row at the top of the viewport as an index into the list last given to ShowRows
+    // (-1: none); and the row of that list to put there, as far as the list can scroll (the
+    // horizontal position stays).
+    int TopRow() const;
+    void SetTopRow(int listRow);
+
     // Rows in the selected state, and the first of them from the top as an index into the
     // list last given to ShowRows (-1: none).
     int SelectedCount() const;

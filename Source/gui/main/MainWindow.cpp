@@ -26,8 +26,10 @@
 #include "gui/main/SmallImages.h"
 #include "gui/main/StatusBar.h"
 #include "gui/util/QtText.h"
+#include "gui/workers/CloseHelperRunner.h"
 #include "gui/workers/LookupPool.h"
 #include "gui/workers/ProbeThreads.h"
+#include "gui/workers/ReaderThread.h"
 
 namespace tarvex {
 
@@ -63,8 +65,10 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
       platform_(platform),
       settings_(settings),
       outcome_(outcome),
-      monitor_(std::make_unique<ConnectionMonitor>(platform, *this, settings, cache_)),
+      reader_(std::make_unique<ReaderThread>(platform)),
+      monitor_(std::make_unique<ConnectionMonitor>(platform, *this, settings, cache_, *reader_)),
       probes_(std::make_unique<ProbeThreads>()),
+      closeHelper_(std::make_unique<CloseHelperRunner>()),
       lookupPool_(std::make_unique<LookupPool>(platform.ReverseLookup())),
       lookups_(std::make_unique<LookupEngine>(*this, settings, cache_, *lookupPool_)),
       dialogs_(std::make_unique<DialogHost>(*this)),
@@ -75,9 +79,14 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
     client_->installEventFilter(this);
     setCentralWidget(client_);
 
-    refreshClock = [] {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-            std::chrono::steady_clock::now().time_since_epoch());
+    readDuration = [](std::chrono::microseconds took) { return took; };
+    monitor_->readLanded = [this](std::chrono::microseconds took) { OnReadLanded(took); };
+    // What a tick's rows show as changed is marked while its read lands.
+    monitor_->tickLanding = [this] {
+        if (list_) list_->RefreshStarting();
+    };
+    monitor_->tickLanded = [this](bool counted) {
+        if (list_) list_->RefreshDone(counted);
     };
     refreshTimer_ = new QTimer(this);
     refreshTimer_->setObjectName(QStringLiteral("702"));
@@ -88,6 +97,7 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
     ConnectLookups();
     RegisterCommands();
     ConnectProbes();
+    ConnectPrivilegedClose();
     CreateMenus();
     CreateExtendedActions();
     CreateAccelerators();
@@ -97,7 +107,11 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
 
 MainWindow::~MainWindow() {
     refreshTimer_->stop();
+    // A read still in flight ends here and is dropped; nothing lands after this.
+    monitor_->StopReading();
+    reader_.reset();
     probes_->StopAll(kProbeStopBound);
+    closeHelper_->StopAll();
     // No answer may reach the engine once the window's state starts to go.
     lookupPool_->Stop();
     tray_->disconnect(this);
@@ -147,6 +161,12 @@ int MainWindow::SelectedCount() const { return list_ ? list_->SelectedCount() : 
 
 void MainWindow::ScrollToTop() {
     if (list_) list_->scrollToTop();
+}
+
+int MainWindow::TopRow() const { return list_ ? list_->TopRow() : -1; }
+
+void MainWindow::SetTopRow(int row) {
+    if (list_) list_->SetTopRow(row);
 }
 
 void MainWindow::SetStatus(int field, int icon, const std::string& text) {
@@ -206,14 +226,19 @@ void MainWindow::ArmRefreshTimer(std::chrono::microseconds delay) {
 }
 
 void MainWindow::OnRefreshTimer() {
-    const std::chrono::nanoseconds start = refreshClock();
-    if (list_) list_->RefreshStarting();
     monitor_->RefreshTick();
-    if (list_) list_->RefreshDone(!monitor_->Paused());
-    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(refreshClock() - start);
-    // A tick that stopped the timer, or started it again itself, has decided already.
+    // The next tick is timed from the landing of the read in flight (this tick's, or the one
+    // this tick gave way to); with none in flight there is nothing to wait for.
+    if (refreshRunning_ && !refreshTimer_->isActive() && !monitor_->ReadInFlight()) {
+        ArmRefreshTimer(std::chrono::milliseconds(refreshInterval_));
+    }
+}
+
+void MainWindow::OnReadLanded(std::chrono::microseconds took) {
+    // A running countdown stays; one that waits for this read starts now, paced by what the
+    // read cost on the reader thread.
     if (!refreshRunning_ || refreshTimer_->isActive()) return;
-    ArmRefreshTimer(NextRefreshDelay(refreshInterval_, took));
+    ArmRefreshTimer(NextRefreshDelay(refreshInterval_, readDuration(took)));
 }
 
 void MainWindow::CopyTextToClipboard(const std::string& text) {

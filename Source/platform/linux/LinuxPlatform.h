@@ -28,6 +28,8 @@ class LinuxPlatform : public Platform {
 
     TcpTable ReadTcpTable() override;
     UdpTable ReadUdpTable() override;
+    TcpTable ReadTcpTableUnsorted() override;
+    UdpTable ReadUdpTableUnsorted() override;
     int SetTcpEntry(const TcpEntry& row) override;
     std::optional<std::size_t> SettingsValueSize() override;
     bool ReadSettingsValue(std::span<std::byte> out) override;
@@ -62,6 +64,8 @@ class LinuxPlatform : public Platform {
     std::size_t lastTcpCount_ = 0;
     std::size_t lastUdpCount_ = 0;
     // Made on the first extended read: the faithful view never looks into /proc/<pid>/fd.
+    // Like the netlink socket above, touched only by the table reads, so only on the thread
+    // that reads the tables.
     std::unique_ptr<SocketOwners> owners_;
 };
 

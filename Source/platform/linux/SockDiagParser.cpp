@@ -164,7 +164,8 @@ SockDiagBatch Walk(std::span<const std::byte> buffer, DiagReply expected, Fn&& f
             const int error = Load<int>(payload);
             if (error != 0)
                 return {SockDiagBatch::Status::Error, ErrnoOf(error), batch.interrupted};
-        } else if (header.nlmsg_type == SOCK_DIAG_BY_FAMILY) {
+        } else if (header.nlmsg_type == SOCK_DIAG_BY_FAMILY ||
+                   header.nlmsg_type == TCPDIAG_GETSOCK) {
             if (payload.size() < sizeof(inet_diag_msg)) return Broken();
             const std::size_t head = NLMSG_ALIGN(sizeof(inet_diag_msg));
             fn(Load<inet_diag_msg>(payload),
@@ -203,6 +204,26 @@ SockDiagBatch ParseDetailDiag(std::span<const std::byte> buffer, DiagReply expec
         if (!ToDetail(msg, tcp, d)) return;
         if (tcp) ReadCounters(attrs, d);
         out.push_back(d);
+    });
+}
+
+SockDiagBatch ParseDiagSocket(std::span<const std::byte> buffer, DiagReply expected,
+                              std::optional<DiagSocket>& found) {
+    return Walk(buffer, expected, [&found](const inet_diag_msg& msg, std::span<const std::byte>) {
+        if (found || (msg.idiag_family != AF_INET && msg.idiag_family != AF_INET6)) return;
+        DiagSocket socket;
+        socket.family = msg.idiag_family;
+        // The kernel fills four bytes of an IPv4 address and leaves the rest zero.
+        std::memcpy(socket.localAddr.data(), msg.id.idiag_src, socket.localAddr.size());
+        std::memcpy(socket.remoteAddr.data(), msg.id.idiag_dst, socket.remoteAddr.size());
+        if (socket.family == AF_INET) {
+            std::fill(socket.localAddr.begin() + 4, socket.localAddr.end(), uint8_t{0});
+            std::fill(socket.remoteAddr.begin() + 4, socket.remoteAddr.end(), uint8_t{0});
+        }
+        socket.localPort = ntohs(msg.id.idiag_sport);
+        socket.remotePort = ntohs(msg.id.idiag_dport);
+        socket.cookie = {msg.id.idiag_cookie[0], msg.id.idiag_cookie[1]};
+        found = socket;
     });
 }
 

@@ -36,6 +36,8 @@ class SockDiagReader {
     std::unique_ptr<std::byte[]> buffer_;
     uint32_t lastSequence_ = 0;
     uint8_t extensions_ = 0;  // the attributes the next dump asks for
+    // TCP sockets of both families from one dump; cleared when the kernel refuses it.
+    bool bothFamiliesAtOnce_ = true;
 };
 
 }  // namespace tarvex
