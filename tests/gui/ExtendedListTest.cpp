@@ -64,6 +64,7 @@ class ExtendedListTest : public WindowFixture {
         const uint32_t before = window->Monitor().TickCount();
         timer->start(0);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->Monitor().TickCount() != before; }));
+        WaitForReads();
     }
 
     // Typed into the quick filter key by key, Cyrillic letters included.
@@ -150,6 +151,7 @@ TEST_F(ExtendedListTest, OffTheListPassesThroughUnsortedAndARebuildClearsTheSele
     SelectRow(2);
     platform.tcp.entries.push_back(Tcp(5, "10.0.0.2", 40005, "1.1.1.1", 22));
     window->OnCommand(cmd::Refresh);
+    WaitForReads();
     samePicture();
     EXPECT_EQ(window->SelectedCount(), 0);
     EXPECT_EQ(window->SelectedIndex(), -1);
@@ -178,6 +180,7 @@ TEST_F(ExtendedListTest, HeaderClicksSortByValueThenReverseThenKernelOrderAcross
                                           "10.0.0.9:https", "9.1.1.1:http"}));
     EXPECT_EQ(Header()->sortIndicatorOrder(), Qt::DescendingOrder);
     window->OnCommand(cmd::Refresh);
+    WaitForReads();
     EXPECT_EQ(ColumnTexts().first(), "10.0.0.10:https") << "the order survives a rebuild";
 
     ClickHeader(0);
@@ -212,6 +215,7 @@ TEST_F(ExtendedListTest, SelectionFollowsItsConnectionAcrossRebuildsAndSorting) 
     // A connection that sorts above it moves it down a row.
     platform.tcp.entries.push_back(Tcp(5, "10.0.0.2", 40005, "10.0.0.9", 22));
     window->OnCommand(cmd::Refresh);
+    WaitForReads();
     const int after = RowShowing("10.0.0.9:10000");
     EXPECT_EQ(after, before + 1);
     EXPECT_EQ(window->SelectedCount(), 1);
@@ -234,6 +238,7 @@ TEST_F(ExtendedListTest, SelectionFollowsItsConnectionAcrossRebuildsAndSorting) 
     std::erase_if(platform.tcp.entries,
                   [](const TcpEntry& e) { return e.remotePort == Port(10000); });
     window->OnCommand(cmd::Refresh);
+    WaitForReads();
     EXPECT_EQ(window->SelectedCount(), 0);
     EXPECT_EQ(window->SelectedIndex(), -1);
 }
@@ -298,8 +303,10 @@ TEST_F(ExtendedListTest, AViewModeChangeIsNoNews) {
     BuildShown();
     window->SetExtendedView(true);
     window->OnCommand(cmd::ViewTransient);
+    WaitForReads();
     EXPECT_EQ(ColumnTexts(), QStringList({"9.1.1.1:http"}));
     window->OnCommand(cmd::ViewAll);
+    WaitForReads();
     EXPECT_EQ(Model()->rowCount(), 4);
     for (int row = 0; row < Model()->rowCount(); ++row) EXPECT_EQ(ChangeAt(row), RowChange::None);
 }
@@ -324,8 +331,10 @@ TEST_F(ExtendedListTest, QuickFilterNarrowsTheProgramsFiltersWhateverTheCase) {
 
     // The program's own view mode still applies first: the row is not listed at all.
     window->OnCommand(cmd::ViewEstablished);
+    WaitForReads();
     EXPECT_EQ(Model()->rowCount(), 0);
     window->OnCommand(cmd::ViewAll);
+    WaitForReads();
     EXPECT_EQ(Model()->rowCount(), 1);
 
     // The filter looks only at columns that are shown.
@@ -387,6 +396,7 @@ TEST_F(ExtendedListTest, TheViewMenusSwitchTurnsTheListBehaviourOnAndOff) {
     auto* toggle = window->findChild<QAction*>(QStringLiteral("extended view"));
     ASSERT_NE(toggle, nullptr);
     toggle->trigger();
+    WaitForReads();
     ASSERT_TRUE(View()->ExtendedView());
     EXPECT_TRUE(QuickFilter()->isVisible());
 
@@ -406,6 +416,7 @@ TEST_F(ExtendedListTest, TheViewMenusSwitchTurnsTheListBehaviourOnAndOff) {
     EXPECT_LT(appeared, ColumnTexts().indexOf("10.0.0.9:443")) << "placed by the order";
 
     toggle->trigger();
+    WaitForReads();
     EXPECT_FALSE(View()->ExtendedView());
     EXPECT_FALSE(QuickFilter()->isVisible());
     EXPECT_EQ(View()->SortFilter().sortColumn(), -1);

@@ -86,13 +86,16 @@ TEST_F(ExtendedViewTest, OneToggleInTheViewMenuAndBesideTheRefreshButtonOffByDef
 
     // A toolbar made anew has it again.
     window->OnCommand(cmd::Toolbar);
+    WaitForReads();
     window->OnCommand(cmd::Toolbar);
+    WaitForReads();
     EXPECT_TRUE(Toolbar()->actions().contains(toggle));
 }
 
 TEST_F(ExtendedViewTest, OnShowsNineColumnsIpv6RowsAndCountsBothFamilies) {
     Build();
     Toggle()->trigger();
+    WaitForReads();
     ASSERT_EQ(Model()->columnCount(), 9);
     EXPECT_EQ(Model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Процесс"));
     EXPECT_EQ(Model()->headerData(8, Qt::Horizontal).toString(), QStringLiteral("Время"));
@@ -105,6 +108,7 @@ TEST_F(ExtendedViewTest, OnShowsNineColumnsIpv6RowsAndCountsBothFamilies) {
     EXPECT_TRUE(Stored().enabled) << "saved in its own file";
 
     Toggle()->trigger();
+    WaitForReads();
     EXPECT_EQ(Model()->columnCount(), 4);
     EXPECT_EQ(Model()->rowCount(), 3);
     EXPECT_EQ(Field(2), QStringLiteral("3/3 соединения "));
@@ -130,6 +134,7 @@ TEST_F(ExtendedViewTest, AStoredOnComesBackAtTheStartWithItsColumnsAndOrder) {
 TEST_F(ExtendedViewTest, ExportWritesTheShownColumnsAsCsvAndJson) {
     Build();
     Toggle()->trigger();
+    WaitForReads();
     List()->setColumnHidden(7, true);
     for (bool json : {false, true}) {
         const QString path =
@@ -185,10 +190,13 @@ class FaithfulWhenOff : public ExtendedViewTest {
         Build();
         if (onThenOff) {
             Toggle()->trigger();
+            WaitForReads();
             Toggle()->trigger();
+            WaitForReads();
         }
         for (int command : {cmd::ViewListening, cmd::ViewAll, cmd::Refresh}) {
             window->OnCommand(command);
+            WaitForReads();
         }
         Observed o;
         o.columns = Model()->columnCount();
