@@ -121,8 +121,10 @@ void ConnectionListView::ShowRows(const ConnectionList& rows) {
         model_->ShowRows(rows);
         return;
     }
+    // Taken before the tracker moves on: the model shows the tracker's rows.
+    const QByteArray selected = SelectedIdentity();
     tracker_.Observe(rows, refreshing_);
-    ShowTracked();
+    ShowTracked(selected);
 }
 
 void ConnectionListView::ClearRows() {
@@ -131,8 +133,9 @@ void ConnectionListView::ClearRows() {
     model_->Clear();
 }
 
-void ConnectionListView::ShowTracked() {
-    const QByteArray selected = SelectedIdentity();
+void ConnectionListView::ShowTracked() { ShowTracked(SelectedIdentity()); }
+
+void ConnectionListView::ShowTracked(const QByteArray& selected) {
     model_->ShowTrackedRows(tracker_);
     if (!selected.isEmpty()) SelectIdentity(selected);
 }

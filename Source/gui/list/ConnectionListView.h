@@ -85,6 +85,7 @@ class ConnectionListView : public QTableView {
 
   private:
     void ShowTracked();
+    void ShowTracked(const QByteArray& selected);
     void OnHeaderClicked(int column);
     void ShowHeaderMenu(const QPoint& position);
     void ApplySort();
