@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QPixmap>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -25,6 +26,7 @@ namespace {
 
 constexpr int kWidth = 573;
 constexpr int kExtendedWidth = 900;
+constexpr int kExtendedColumn0Width = 170;
 constexpr int kHeight = 430;
 constexpr int kSettleMs = 2500;
 constexpr int kConnectTimeoutMs = 2000;
@@ -106,6 +108,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         toggle->trigger();
+        // The first column fills what the four columns leave; narrowed, as a user would drag
+        // it, so the extended columns are in the picture.
+        if (auto* list = window.findChild<QTableView*>(QStringLiteral("720"))) {
+            list->setColumnWidth(0, kExtendedColumn0Width);
+        }
         // A second refresh, so the rows that are there are no longer new.
         RunEventLoopFor(kSettleMs);
         window.OnCommand(tarvex::cmd::Refresh);
