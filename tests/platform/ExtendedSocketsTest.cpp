@@ -110,7 +110,7 @@ TEST_F(ExtendedSockets, Ipv6ListenerConnectionAndUdpOnLoopback) {
     EXPECT_EQ(datagram->family, 6);
 
     // The faithful tables from the same read are what their own reads give: IPv4 only.
-    const TcpTable tcp = platform.ReadTcpTable();
+    const TcpTable tcp = platform.ReadTcpTableUnsorted();
     ASSERT_EQ(s.tcp.status, TableStatus::Ok);
     ASSERT_EQ(s.tcp.entries.size(), tcp.entries.size());
     for (std::size_t i = 0; i < tcp.entries.size(); ++i) {
