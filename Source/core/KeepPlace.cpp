@@ -1,9 +1,7 @@
 // Where the list stands after a rebuild.
 #include "core/KeepPlace.h"
 
-#include <array>
 #include <cstddef>
-#include <cstring>
 #include <tuple>
 
 #include "core/TableOrder.h"
