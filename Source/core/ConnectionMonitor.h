@@ -16,6 +16,7 @@
 #include "core/CloseRoute.h"
 #include "core/ConnectionRead.h"
 #include "core/ConnectionRows.h"
+#include "core/ExtendedRows.h"
 #include "core/SettingsRecord.h"
 #include "platform/Platform.h"
 #include "platform/SocketTuple.h"
@@ -200,6 +201,11 @@ class ConnectionMonitor {
     std::unordered_map<std::string, int64_t> listedSince_;
     // The extras of the rows shown, by socket inode, for the ticks between rebuilds.
     std::unordered_map<uint64_t, RowExtras*> extrasByInode_;
+    // What the extras last took from each socket, in the order of that read, and the holders'
+    // names then: a tick touches only the rows of sockets that changed. Most are idle, and
+    // each row's extras live in an allocation of their own, a cache miss apiece.
+    std::vector<ExtrasSource> extrasSeen_;
+    std::unordered_map<int, std::string> programsSeen_;
     std::function<int64_t()> clock_;
 };
 

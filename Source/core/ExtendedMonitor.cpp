@@ -85,6 +85,8 @@ void ConnectionMonitor::SetExtended(bool on, SnapshotOptions options) {
     programs_.clear();
     listedSince_.clear();
     extrasByInode_.clear();
+    extrasSeen_.clear();
+    programsSeen_.clear();
 }
 
 void ConnectionMonitor::TakeDetails(ReadResult& result) {
@@ -141,15 +143,27 @@ void ConnectionMonitor::AttachExtras() {
         RowExtras* extras = row.side && row.side->extras ? &*row.side->extras : nullptr;
         if (extras && extras->inode != 0) extrasByInode_.try_emplace(extras->inode, extras);
     }
+    extrasSeen_.clear();
+    extrasSeen_.reserve(details_.size());
+    for (const SocketDetail& d : details_) extrasSeen_.push_back(SourceOf(d));
+    programsSeen_ = programs_;
 }
 
 // A tick that does not rebuild still brings the counters and holders up to date, found by the
 // socket's inode.
 void ConnectionMonitor::RefreshExtendedValues() {
+    // A holder's name can change under the same PID (exec): then every row is looked at.
+    const bool sameNames = programs_ == programsSeen_;
+    std::vector<ExtrasSource> seen;
+    seen.reserve(details_.size());
     // Sockets of one process often come together: its name is looked up once for them.
     int lastPid = -1;
     const std::string* lastProgram = nullptr;
-    for (const SocketDetail& d : details_) {
+    for (std::size_t i = 0; i < details_.size(); ++i) {
+        const SocketDetail& d = details_[i];
+        seen.push_back(SourceOf(d));
+        // The kernel gives an unchanged table in the same order.
+        if (sameNames && i < extrasSeen_.size() && extrasSeen_[i] == seen.back()) continue;
         if (d.inode == 0) continue;
         const auto found = extrasByInode_.find(d.inode);
         if (found == extrasByInode_.end()) continue;
@@ -160,6 +174,8 @@ void ConnectionMonitor::RefreshExtendedValues() {
         }
         RefreshExtras(*found->second, d, lastProgram);
     }
+    extrasSeen_ = std::move(seen);
+    if (!sameNames) programsSeen_ = programs_;
     view_.RowValuesChanged();
 }
 

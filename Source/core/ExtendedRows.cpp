@@ -149,6 +149,11 @@ void RefreshExtras(RowExtras& extras, const SocketDetail& socket, const std::str
     extras.rttMicros = socket.rttMicros;
 }
 
+ExtrasSource SourceOf(const SocketDetail& socket) {
+    return {socket.inode,     socket.bytesSent, socket.bytesReceived,
+            socket.rttMicros, socket.ownerPid,  socket.hasCounters};
+}
+
 std::string ProcessText(const RowExtras& extras) {
     switch (extras.owner) {
         case RowExtras::Owner::None:

@@ -42,6 +42,19 @@ RowExtras ExtrasOf(const SocketDetail& socket, const std::string* program, int64
 // Brings the values that change while a row is listed up to date.
 void RefreshExtras(RowExtras& extras, const SocketDetail& socket, const std::string* program);
 
+// What RefreshExtras takes from a socket: a socket found with the same values at the same place
+// of the next read needs no refresh.
+struct ExtrasSource {
+    uint64_t inode = 0;
+    uint64_t bytesSent = 0;
+    uint64_t bytesReceived = 0;
+    uint32_t rttMicros = 0;
+    int ownerPid = 0;
+    bool hasCounters = false;
+    bool operator==(const ExtrasSource&) const = default;
+};
+ExtrasSource SourceOf(const SocketDetail& socket);
+
 // Texts of columns 4..8 ("Процесс" to "Время"); empty for a row without extras.
 std::string ExtendedColumnText(const ConnectionRow& row, int column, int64_t nowMs);
 // Their sort values: numbers as numbers, the process by name then PID, the time by its length.

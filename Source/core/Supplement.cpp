@@ -151,6 +151,7 @@ const ConnectionRecord* ConnectionMonitor::GetRowRecord(int index) const {
 void ConnectionMonitor::FreeConnectionRecords() {
     rows_.clear();
     extrasByInode_.clear();
+    extrasSeen_.clear();
 }
 
 void ConnectionMonitor::InitTimers() {

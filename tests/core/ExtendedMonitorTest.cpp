@@ -107,6 +107,31 @@ TEST_F(ExtendedMonitor, ATickWithoutChangeStillBringsCountersAndTime) {
     EXPECT_EQ(Column(column::Listed)[3], "1:01");
 }
 
+// A quiet tick skips the sockets it finds as the last one left them, place by place.
+TEST_F(ExtendedMonitor, AQuietTickSkipsOnlySocketsFoundUnchanged) {
+    monitor.SetExtended(true);
+    platform.details[0].hasCounters = true;
+    platform.details[0].bytesSent = 300;
+    platform.details[0].ownerPid = 900;  // one holder: the two differ by inode alone
+    monitor.RefreshTick();
+    ASSERT_EQ(Column(column::Sent)[2], "300 bytes");  // ssh, inode 11
+    ASSERT_EQ(Column(column::Sent)[3], "100 bytes");  // web, inode 12
+
+    // The two swap places and counters: each place holds the values its old socket had.
+    std::swap(platform.details[0], platform.details[1]);
+    platform.details[0].bytesSent = 300;
+    platform.details[1].bytesSent = 100;
+    monitor.RefreshTick();
+    EXPECT_EQ(Column(column::Sent)[2], "100 bytes");
+    EXPECT_EQ(Column(column::Sent)[3], "300 bytes");
+
+    // The holder of the same PID runs another program (exec).
+    platform.processNames[900] = "curl-next";
+    monitor.RefreshTick();
+    EXPECT_EQ(Column(column::Process)[2], "curl-next (900)");
+    EXPECT_EQ(Column(column::Process)[3], "curl-next (900)");
+}
+
 TEST_F(ExtendedMonitor, IPv6SocketsComingRebuildAndTimeListedIsKeptByIdentity) {
     monitor.SetExtended(true);
     monitor.RefreshTick();

@@ -326,6 +326,9 @@ TEST_F(ExtendedSockets, ASocketPassedOnBelongsToItsNewHolderOnceTheGiverEnds) {
     SocketSnapshot s = ReadUntil(platform, ownerIs(giver.Pid()));
     ASSERT_NE(Find(s, true, port), nullptr);
     EXPECT_EQ(Find(s, true, port)->ownerPid, giver.Pid());
+    // A few quiet reads, as the ticks while the giver lives: it is remembered as the holder.
+    for (int i = 0; i < 3; ++i) s = platform.ReadSocketSnapshot({});
+    ASSERT_TRUE(ownerIs(giver.Pid())(s));
 
     go.Send(1);
     ASSERT_EQ(taken.Receive(), 1u);

@@ -98,22 +98,29 @@ bool ToDetail(const inet_diag_msg& msg, bool tcp, SocketDetail& d) {
     return true;
 }
 
-// The counters of INET_DIAG_INFO; an older kernel's shorter tcp_info gives what it has.
+// A field of a structure the kernel laid out in `data`, copied out of it.
+template <class T>
+T FieldAt(std::span<const std::byte> data, std::size_t offset) {
+    T value;
+    std::memcpy(&value, data.data() + offset, sizeof(T));
+    return value;
+}
+
+// The counters of INET_DIAG_INFO; a kernel whose tcp_info ends before them gives none.
 void ReadCounters(std::span<const std::byte> attrs, SocketDetail& d) {
     while (attrs.size() >= sizeof(rtattr)) {
         const auto attr = Load<rtattr>(attrs);
         if (attr.rta_len < sizeof(rtattr) || attr.rta_len > attrs.size()) return;
         if (attr.rta_type == INET_DIAG_INFO) {
             const auto data = attrs.subspan(RTA_LENGTH(0), attr.rta_len - RTA_LENGTH(0));
-            tcp_info info{};
-            std::memcpy(&info, data.data(), std::min(data.size(), sizeof info));
+            // Only three fields of a structure of some 250 bytes are read, in place.
             constexpr std::size_t kNeeded =
-                offsetof(tcp_info, tcpi_bytes_received) + sizeof(info.tcpi_bytes_received);
+                offsetof(tcp_info, tcpi_bytes_received) + sizeof(tcp_info::tcpi_bytes_received);
             if (data.size() < kNeeded) return;
             d.hasCounters = true;
-            d.bytesSent = info.tcpi_bytes_acked;
-            d.bytesReceived = info.tcpi_bytes_received;
-            d.rttMicros = info.tcpi_rtt;
+            d.bytesSent = FieldAt<uint64_t>(data, offsetof(tcp_info, tcpi_bytes_acked));
+            d.bytesReceived = FieldAt<uint64_t>(data, offsetof(tcp_info, tcpi_bytes_received));
+            d.rttMicros = FieldAt<uint32_t>(data, offsetof(tcp_info, tcpi_rtt));
             return;
         }
         const std::size_t step = RTA_ALIGN(attr.rta_len);
@@ -200,10 +207,12 @@ SockDiagBatch ParseUdpDiag(std::span<const std::byte> buffer, DiagReply expected
 SockDiagBatch ParseDetailDiag(std::span<const std::byte> buffer, DiagReply expected, bool tcp,
                               std::vector<SocketDetail>& out) {
     return Walk(buffer, expected, [&](const inet_diag_msg& msg, std::span<const std::byte> attrs) {
-        SocketDetail d;
-        if (!ToDetail(msg, tcp, d)) return;
+        SocketDetail& d = out.emplace_back();
+        if (!ToDetail(msg, tcp, d)) {
+            out.pop_back();
+            return;
+        }
         if (tcp) ReadCounters(attrs, d);
-        out.push_back(d);
     });
 }
 

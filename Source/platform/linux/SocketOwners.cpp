@@ -61,18 +61,29 @@ const std::string& SocketOwners::NameOf(int pid) const {
 }
 
 void SocketOwners::Fill(std::span<SocketDetail> sockets) {
-    DropDeadOwners();
+    // A holder found stays until its process ends, so while none ended the last read's
+    // owners hold for the sockets found at the same places again.
+    const bool sameOwners = !DropDeadOwners();
     const bool searching = Searching();
     std::unordered_set<uint64_t> unseen;
-    for (SocketDetail& d : sockets) {
+    std::vector<Owner> order;
+    order.reserve(sockets.size());
+    for (std::size_t i = 0; i < sockets.size(); ++i) {
+        SocketDetail& d = sockets[i];
         d.ownerPid = 0;
-        if (d.inode == 0) continue;
-        if (const auto found = owners_.find(d.inode); found != owners_.end()) {
-            d.ownerPid = found->second;
-        } else if (!searching && !notFound_.contains(d.inode)) {
-            unseen.insert(d.inode);
+        if (sameOwners && i < lastOrder_.size() && lastOrder_[i].inode == d.inode) {
+            d.ownerPid = lastOrder_[i].pid;
         }
+        if (d.ownerPid == 0 && d.inode != 0) {
+            if (const auto found = owners_.find(d.inode); found != owners_.end()) {
+                d.ownerPid = found->second;
+            } else if (!searching && !notFound_.contains(d.inode)) {
+                unseen.insert(d.inode);
+            }
+        }
+        order.push_back({d.inode, d.ownerPid});
     }
+    lastOrder_ = std::move(order);
     if (!searching) {
         if (unseen.empty()) return;
         StartPass(std::move(unseen));
@@ -87,7 +98,8 @@ void SocketOwners::Fill(std::span<SocketDetail> sockets) {
 
 // A process that ended takes its sockets' ownership with it; a socket it had passed on is
 // then found again in its new holder by the next pass.
-void SocketOwners::DropDeadOwners() {
+bool SocketOwners::DropDeadOwners() {
+    bool dropped = false;
     for (auto it = names_.begin(); it != names_.end();) {
         const std::string path = procRoot_ + "/" + std::to_string(it->first);
         struct stat info {};
@@ -98,7 +110,9 @@ void SocketOwners::DropDeadOwners() {
         const int pid = it->first;
         std::erase_if(owners_, [pid](const auto& owner) { return owner.second == pid; });
         it = names_.erase(it);
+        dropped = true;
     }
+    return dropped;
 }
 
 void SocketOwners::StartPass(std::unordered_set<uint64_t> sought) {

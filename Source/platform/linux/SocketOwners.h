@@ -53,7 +53,13 @@ class SocketOwners {
         std::unordered_set<uint64_t> sought;  // unseen when the pass began
     };
 
-    void DropDeadOwners();
+    struct Owner {
+        uint64_t inode;
+        int pid;
+    };
+
+    // True when a holder was dropped.
+    bool DropDeadOwners();
     void StartPass(std::unordered_set<uint64_t> sought);
     // Looks at up to `budget` links; false once the pass is through every process.
     bool ContinuePass(std::size_t& budget);
@@ -68,6 +74,8 @@ class SocketOwners {
     // Searched for by a whole pass and not found: not searched again until a new pass.
     std::unordered_set<uint64_t> notFound_;
     Pass pass_;
+    // Each socket of the last read and its holder, in that read's order.
+    std::vector<Owner> lastOrder_;
 };
 
 }  // namespace tarvex
