@@ -10,11 +10,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/CloseRoute.h"
 #include "core/ConnectionRead.h"
 #include "core/ConnectionRows.h"
+#include "core/ExtendedRows.h"
 #include "core/SettingsRecord.h"
 #include "platform/Platform.h"
 #include "platform/SocketTuple.h"
@@ -46,6 +48,14 @@ class ConnectionMonitor {
     // Where landed rows ask for the names of remote addresses the cache copy did not hold, and
     // what the tick empties `FailedLookups` in; none: no lookups.
     void SetLookups(LookupEngine* lookups) { lookups_ = lookups; }
+
+    // The extended view: IPv6 rows and the columns after the fourth. Off, nothing of it is read
+    // or shown. `options` say which details the reads ask for. The caller rebuilds the list.
+    void SetExtended(bool on, SnapshotOptions options = {});
+    bool Extended() const { return extended_; }
+    // Milliseconds on a steady clock, for how long rows have been listed; tests set their own.
+    void SetClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
+    int64_t NowMs() const { return clock_(); }
 
     // Asks for a read of both tables; the list shows its rows when it lands.
     void RebuildConnectionList();
@@ -104,6 +114,10 @@ class ConnectionMonitor {
     // Rows and the records of TCP rows.
     const ConnectionList& Rows() const { return rows_; }
     int GetSelectedIndex() const;
+    // The row at `index` when it is an IPv6 row; nullptr otherwise.
+    const ConnectionRow* GetIpv6Row(int index) const;
+    // Commands that need an IPv4 host say so for an IPv6 row (true: refused).
+    bool RefusedForIpv6(int index);
     // nullptr when `index` names no row or a UDP row.
     const ConnectionRecord* GetRowRecord(int index) const;
     void FreeConnectionRecords();
@@ -119,11 +133,19 @@ class ConnectionMonitor {
     // Called after each read has landed, with what it cost on its thread (the refresh timer is
     // paced by it).
     std::function<void(std::chrono::microseconds)> readLanded;
+    // Called around the landing of each tick's read; `counted`: the tick was not paused.
+    std::function<void()> tickLanding;
+    std::function<void(bool counted)> tickLanded;
 
     // Remote addresses the last rows could not name from the cache.
     const std::vector<uint32_t>& UnnamedAddresses() const { return unnamed_; }
 
   private:
+    void CloseIpv6Connection(const ConnectionRow& row);
+    // `reader` null: reads run inline on a reader of the monitor's own.
+    ConnectionMonitor(Platform& platform, View& view, SettingsRecord& settings, HostCache& cache,
+                      ConnectionReader* reader);
+
     // What the UI thread remembers of the read in flight.
     struct InFlight {
         ReadRequest::Kind kind = ReadRequest::Kind::Tick;
@@ -137,6 +159,11 @@ class ConnectionMonitor {
     void LandTick(ReadResult& result, const InFlight& read);
     void LandRebuild(ReadResult& result, const InFlight& read);
     void ShowNewRows(ReadResult& result);
+    // Extended view (ExtendedMonitor.cpp): a landed read's details, attached to the rows.
+    void TakeDetails(ReadResult& result);
+    void AttachExtras();
+    void RefreshExtendedValues();
+    uint32_t Ipv6Count(bool withUdp) const;
 
     Platform& platform_;
     View& view_;
@@ -164,6 +191,22 @@ class ConnectionMonitor {
     bool showCountPending_ = false;
     uint32_t skippedTicks_ = 0;
     std::chrono::microseconds lastReadDuration_{0};
+
+    bool extended_ = false;
+    SnapshotOptions snapshotOptions_;
+    // The details of the last extended read and the names of their holders.
+    std::vector<SocketDetail> details_;
+    std::unordered_map<int, std::string> programs_;
+    // Since when each listed row (by identity) has been listed.
+    std::unordered_map<std::string, int64_t> listedSince_;
+    // The extras of the rows shown, by socket inode, for the ticks between rebuilds.
+    std::unordered_map<uint64_t, RowExtras*> extrasByInode_;
+    // What the extras last took from each socket, in the order of that read, and the holders'
+    // names then: a tick touches only the rows of sockets that changed. Most are idle, and
+    // each row's extras live in an allocation of their own, a cache miss apiece.
+    std::vector<ExtrasSource> extrasSeen_;
+    std::unordered_map<int, std::string> programsSeen_;
+    std::function<int64_t()> clock_;
 };
 
 }  // namespace tarvex

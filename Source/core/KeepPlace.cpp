@@ -9,12 +9,12 @@
 namespace tarvex {
 namespace {
 
-// The list's order: UDP rows first, then TCP rows, each by local and remote end.
+// The list's order: UDP rows first, then TCP rows, each by family and by local and remote end.
+// An IPv4 row's ends come from its record, in network order like an IPv6 row's bytes.
 auto OrderKey(const ConnectionRow& row) {
-    const ConnectionRecord& r = row.record;
-    return std::make_tuple(row.protocol == kProtocolTcp ? 1 : 0, AddressNumber(r.localAddr),
-                           PortNumber(r.localPort), AddressNumber(r.remoteAddr),
-                           PortNumber(r.remotePort));
+    const RowEnds e = row.Ends();
+    return std::make_tuple(row.protocol == kProtocolTcp ? 1 : 0, e.family, e.localAddr, e.localPort,
+                           e.remoteAddr, e.remotePort);
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // Table sampling through the reader, the change probe's landing, rows and the refresh timer.
+#include <chrono>
 #include <cstddef>
 #include <utility>
 
 #include "core/ConnectionMonitor.h"
+#include "core/ExtendedRows.h"
 #include "core/HostCache.h"
 #include "core/KeepPlace.h"
 #include "core/Limits.h"
 #include "core/LookupEngine.h"
 #include "core/Status.h"
+#include "core/Texts.h"
 #include "core/View.h"
 
 namespace tarvex {
@@ -21,16 +24,25 @@ constexpr const char* kInitFile = "Init";
 
 ConnectionMonitor::ConnectionMonitor(Platform& platform, View& view, SettingsRecord& settings,
                                      HostCache& cache)
+    : ConnectionMonitor(platform, view, settings, cache, nullptr) {}
+
+ConnectionMonitor::ConnectionMonitor(Platform& platform, View& view, SettingsRecord& settings,
+                                     HostCache& cache, ConnectionReader& reader)
+    : ConnectionMonitor(platform, view, settings, cache, &reader) {}
+
+ConnectionMonitor::ConnectionMonitor(Platform& platform, View& view, SettingsRecord& settings,
+                                     HostCache& cache, ConnectionReader* reader)
     : platform_(platform),
       view_(view),
       settings_(settings),
       cache_(cache),
-      ownReader_(std::make_unique<InlineReader>(platform)),
-      reader_(*ownReader_) {}
-
-ConnectionMonitor::ConnectionMonitor(Platform& platform, View& view, SettingsRecord& settings,
-                                     HostCache& cache, ConnectionReader& reader)
-    : platform_(platform), view_(view), settings_(settings), cache_(cache), reader_(reader) {}
+      ownReader_(reader ? nullptr : std::make_unique<InlineReader>(platform)),
+      reader_(reader ? *reader : *ownReader_),
+      clock_([] {
+          return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+      }) {}
 
 void ConnectionMonitor::StartRead(InFlight read) {
     ReadRequest request;
@@ -40,6 +52,8 @@ void ConnectionMonitor::StartRead(InFlight read) {
     request.rowsMayBeDue = !paused_ && settings_.autoRefresh == 1;
     request.settings = settings_;
     request.cache = cache_;
+    request.extended = extended_;
+    request.snapshotOptions = snapshotOptions_;
     inFlight_ = read;
     reading_ = true;
     reader_.Start(std::move(request),
@@ -64,9 +78,12 @@ void ConnectionMonitor::OnReadLanded(ReadResult result) {
         FatalError(view_, platform_, result.failure->step, result.failure->line, __FILE__,
                    result.failure->error);
     }
+    TakeDetails(result);
     if (read.kind == ReadRequest::Kind::Tick) {
+        if (tickLanding) tickLanding();
         LandTick(result, read);
-    } else {
+        if (tickLanded) tickLanded(!paused_ && !read.probeOnly);
+    } else if (result.rows) {
         LandRebuild(result, read);
     }
     if (rebuildPending_ && !reading_) {
@@ -89,12 +106,16 @@ void ConnectionMonitor::ShowNewRows(ReadResult& result) {
     const int top = KeptTopRow(rows_, view_.TopRow(), *result.rows);
     // The view lets go of the old rows before they are freed.
     const ConnectionList previous = std::exchange(rows_, std::move(*result.rows));
+    if (extended_) AttachExtras();
     unnamed_ = std::move(result.unnamed);
     // Addresses the cache copy could not name are asked for in row order. A name that came in
     // while the read ran is not asked for again: the cache holds it now.
     if (lookups_) {
         for (const uint32_t address : unnamed_) {
             if (!cache_.NameOf(address)) lookups_->RequestAutoLookup(address);
+        }
+        for (const Ipv6Address& address : result.unnamed6) {
+            if (!cache_.Ipv6().NameOf(address)) lookups_->RequestAutoLookup(address);
         }
     }
     view_.ShowRows(rows_);
@@ -106,13 +127,32 @@ int ConnectionMonitor::GetSelectedIndex() const {
     return view_.SelectedIndex();
 }
 
+const ConnectionRow* ConnectionMonitor::GetIpv6Row(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= rows_.size()) return nullptr;
+    const ConnectionRow& row = rows_[static_cast<std::size_t>(index)];
+    return row.IsIpv6() ? &row : nullptr;
+}
+
+bool ConnectionMonitor::RefusedForIpv6(int index) {
+    const ConnectionRow* row = GetIpv6Row(index);
+    // UDP rows have no remote host: they are left to the IPv4 rules (nothing to do).
+    if (!row || row->protocol != kProtocolTcp) return false;
+    const std::string address = Ipv6Text(row->side->ends.remoteAddr);
+    ShowStatus(view_, 1, StatusIconError, kIpv4OnlyCommand, address.c_str());
+    return true;
+}
+
 const ConnectionRecord* ConnectionMonitor::GetRowRecord(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= rows_.size()) return nullptr;
     const ConnectionRow& row = rows_[static_cast<std::size_t>(index)];
     return row.HasRecord() ? &row.record : nullptr;
 }
 
-void ConnectionMonitor::FreeConnectionRecords() { rows_.clear(); }
+void ConnectionMonitor::FreeConnectionRecords() {
+    rows_.clear();
+    extrasByInode_.clear();
+    extrasSeen_.clear();
+}
 
 void ConnectionMonitor::InitTimers() {
     if (!view_.StartRefreshTimer(settings_.refreshInterval)) {

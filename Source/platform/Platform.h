@@ -2,13 +2,18 @@
 // What the machine gives: the stand-in for the services the program asks of its system.
 // Speaks the program's own language: TCP states 1-12, addresses and ports in network byte order.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include "platform/Ipv6Address.h"
+#include "platform/SocketTuple.h"
 
 namespace tarvex {
 
@@ -175,6 +180,42 @@ struct ReverseLookupAnswer {
 // Blocks until the system's resolver answers; safe on any thread, and it owns whatever it
 // needs, so it may outlive the platform that gave it.
 using ReverseLookupFunction = std::function<ReverseLookupAnswer(uint32_t address)>;
+// The same for an IPv6 address; the answer's `address` is left 0.
+using ReverseLookup6Function = std::function<ReverseLookupAnswer(const Ipv6Address& address)>;
+
+// One socket as the extended view shows it: either family, with its owner and counters.
+struct SocketDetail {
+    bool tcp = true;
+    uint8_t family = 4;  // 4, or 6 for a true IPv6 socket (IPv4-mapped ones read as 4)
+    uint32_t state = 0;  // TCP: 1..12 as in TcpEntry; UDP: 0
+    // Network byte order; an IPv4 address fills the first four bytes.
+    std::array<uint8_t, 16> localAddr{};
+    std::array<uint8_t, 16> remoteAddr{};
+    uint16_t localPort = 0;  // host order
+    uint16_t remotePort = 0;
+    uint32_t uid = 0;
+    uint64_t inode = 0;
+    // From the kernel's TCP counters, when they were asked for and given.
+    bool hasCounters = false;
+    uint64_t bytesSent = 0;  // acknowledged by the peer
+    uint64_t bytesReceived = 0;
+    uint32_t rttMicros = 0;
+    int ownerPid = 0;  // 0: no process found that we may look into
+};
+
+// What one read of the extended view gives. `tcp` and `udp` are exactly what ReadTcpTable and
+// ReadUdpTable give, from the same dump, so a tick reads the kernel once.
+struct SocketSnapshot {
+    TcpTable tcp;
+    UdpTable udp;
+    std::vector<SocketDetail> details;                  // every socket of both families
+    std::unordered_map<int, std::string> processNames;  // owner pid -> program name
+};
+
+struct SnapshotOptions {
+    bool tcpCounters = true;  // ask the kernel for each TCP socket's counters
+    bool owners = true;       // match sockets to the processes that hold them
+};
 
 class Platform {
   public:
@@ -191,6 +232,8 @@ class Platform {
     // Changes a TCP entry; the one change there is, state 12 (delete TCB), ends the connection
     // of exactly that local and remote address and port. 0, or the errno of the refusal.
     virtual int SetTcpEntry(const TcpEntry& row) = 0;
+    // Ends the TCP connection with exactly these ends, of either family: 0, or the errno.
+    virtual int CloseTcpConnection(const SocketTuple& connection) = 0;
 
     // The per-user store of the settings record (key Software\Quillon\Tarvex, value "нАСТРОЙК").
     // nullopt: no stored value, or the store cannot be reached.
@@ -225,6 +268,17 @@ class Platform {
 
     // The reverse lookup that background workers run.
     virtual ReverseLookupFunction ReverseLookup() = 0;
+    virtual ReverseLookup6Function ReverseLookup6() = 0;
+
+    // The extended view's read: both tables and the details of every socket. A platform
+    // without details gives the two tables alone.
+    virtual SocketSnapshot ReadSocketSnapshot(const SnapshotOptions& options) {
+        (void)options;
+        SocketSnapshot snapshot;
+        snapshot.tcp = ReadTcpTable();
+        snapshot.udp = ReadUdpTable();
+        return snapshot;
+    }
 };
 
 }  // namespace tarvex

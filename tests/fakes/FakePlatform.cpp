@@ -28,6 +28,17 @@ UdpTable FakePlatform::ReadUdpTable() {
     return udp;
 }
 
+SocketSnapshot FakePlatform::ReadSocketSnapshot(const SnapshotOptions& options) {
+    ++snapshotReads;
+    lastSnapshotOptions = options;
+    SocketSnapshot snapshot;
+    snapshot.tcp = tcp;
+    snapshot.udp = udp;
+    snapshot.details = details;
+    snapshot.processNames = processNames;
+    return snapshot;
+}
+
 std::optional<std::size_t> FakePlatform::SettingsValueSize() {
     if (!storedSettings) return std::nullopt;
     return storedSettings->size();
@@ -51,6 +62,11 @@ int FakePlatform::ReplaceFile(const std::string& path, std::span<const std::byte
     if (replaceFileError != 0) return replaceFileError;
     files[path] = std::string(reinterpret_cast<const char*>(data.data()), data.size());
     return 0;
+}
+
+int FakePlatform::CloseTcpConnection(const SocketTuple& connection) {
+    closedConnections.push_back(connection);
+    return setTcpEntryError;
 }
 
 int FakePlatform::SetTcpEntry(const TcpEntry& row) {

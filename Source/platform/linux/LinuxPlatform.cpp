@@ -1,6 +1,7 @@
 // The platform on Linux.
 #include "platform/linux/LinuxPlatform.h"
 
+#include <arpa/inet.h>
 #include <sys/utsname.h>
 
 #include <cerrno>
@@ -96,10 +97,69 @@ UdpTable LinuxPlatform::ReadUdpTableUnsorted() {
     return table;
 }
 
+namespace {
+
+// The table entries of the IPv4 details, as ReadTcpTable and ReadUdpTable give them.
+void TablesOfDetails(const std::vector<SocketDetail>& details, TcpTable& tcp, UdpTable* udp) {
+    for (const SocketDetail& d : details) {
+        if (d.family != 4) continue;
+        uint32_t local = 0;
+        uint32_t remote = 0;
+        std::memcpy(&local, d.localAddr.data(), 4);
+        std::memcpy(&remote, d.remoteAddr.data(), 4);
+        const uint32_t localPort = htons(d.localPort);
+        if (d.tcp) {
+            tcp.entries.push_back({d.state, local, localPort, remote, htons(d.remotePort)});
+        } else if (udp) {
+            udp->entries.push_back({local, localPort});
+        }
+    }
+}
+
+}  // namespace
+
+SocketSnapshot LinuxPlatform::ReadSocketSnapshot(const SnapshotOptions& options) {
+    SocketSnapshot snapshot;
+    std::vector<SocketDetail>& details = snapshot.details;
+    details.reserve(ReserveFor(lastTcpCount_ + lastUdpCount_));
+    // Without netlink there are no details: the tables come from /proc/net alone.
+    if (!options_.useNetlink || diag_.ReadDetails(true, options.tcpCounters, details) != 0) {
+        snapshot.details.clear();
+        snapshot.tcp = ReadTcpTable();
+        snapshot.udp = ReadUdpTable();
+        return snapshot;
+    }
+    std::vector<SocketDetail> udp;
+    const bool udpRead = diag_.ReadDetails(false, false, udp) == 0;
+    if (udpRead) {
+        snapshot.udp.status = TableStatus::Ok;
+        details.insert(details.end(), udp.begin(), udp.end());
+    } else {
+        snapshot.udp = ReadUdpTable();
+    }
+    snapshot.tcp.status = TableStatus::Ok;
+    // In the kernel's order, as the unsorted reads give them: most ticks only count them, and
+    // a rebuild sorts what it lists.
+    TablesOfDetails(details, snapshot.tcp, udpRead ? &snapshot.udp : nullptr);
+    lastTcpCount_ = snapshot.tcp.entries.size();
+    if (udpRead) lastUdpCount_ = snapshot.udp.entries.size();
+
+    if (options.owners) {
+        if (!owners_) owners_ = std::make_unique<SocketOwners>(options_.procRoot);
+        owners_->Fill(details);
+        snapshot.processNames = owners_->Names();
+    }
+    return snapshot;
+}
+
 // Deleting the entry is the only change a TCP entry can take here.
 int LinuxPlatform::SetTcpEntry(const TcpEntry& row) {
     if (row.state != kTcpStateDeleteTcb) return EINVAL;
     return DestroyTcpSocket(row);
+}
+
+int LinuxPlatform::CloseTcpConnection(const SocketTuple& connection) {
+    return DestroyTcpConnection(connection).error;
 }
 
 std::string LinuxPlatform::SettingsFilePath() const { return SettingsFileIn(options_.configHome); }
@@ -158,5 +218,7 @@ std::optional<AdapterRecord> LinuxPlatform::ReadAdapter(uint32_t index) {
 
 // A plain function: workers may still run it after the platform is gone.
 ReverseLookupFunction LinuxPlatform::ReverseLookup() { return &ResolveAddress; }
+
+ReverseLookup6Function LinuxPlatform::ReverseLookup6() { return &ResolveAddress6; }
 
 }  // namespace tarvex
