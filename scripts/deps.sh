@@ -3,7 +3,9 @@
 # Usage: deps.sh [run|test|fuzz]   (default: run)
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev fonts-dejavu-core xvfb xauth)
+# The connection history is an SQLite file read and written through Qt's SQL driver.
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libqt6sql6-sqlite
+          fonts-dejavu-core xvfb xauth)
 case "${1:-run}" in
     run) ;;
     # The tests also drive a real X display with a window manager and a tray, read the window

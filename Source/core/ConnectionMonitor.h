@@ -15,6 +15,9 @@ namespace tarvex {
 class HostCache;
 class LookupEngine;
 class View;
+namespace history {
+class HistoryRecorder;
+}
 
 class ConnectionMonitor {
   public:
@@ -26,6 +29,8 @@ class ConnectionMonitor {
     // Where rows ask for the names of remote addresses the cache does not hold, and what
     // the tick empties `FailedLookups` in; none: no lookups.
     void SetLookups(LookupEngine* lookups) { lookups_ = lookups; }
+    // Where each tick's tables go while the history records; none: no history.
+    void SetHistory(history::HistoryRecorder* history) { history_ = history; }
 
     // Table sampling and change detection.
     void RebuildConnectionList();
@@ -112,12 +117,15 @@ class ConnectionMonitor {
     const UdpTable& ReadUdp(const char* failedStep, int line);
     void AddTcpRow(const TcpEntry& entry);
     void AddUdpRow(const UdpEntry& entry);
+    // Hands the tick's tables to the history while it records.
+    void RecordHistory();
 
     Platform& platform_;
     View& view_;
     SettingsRecord& settings_;
     HostCache& cache_;
     LookupEngine* lookups_ = nullptr;
+    history::HistoryRecorder* history_ = nullptr;
     // Remote addresses of this rebuild's rows without a cached name, in row order.
     std::vector<uint32_t> lookupRequests_;
 

@@ -4,6 +4,7 @@
 
 #include "core/Commands.h"
 #include "core/ConnectionMonitor.h"
+#include "core/HistoryRecorder.h"
 #include "core/Limits.h"
 #include "core/LookupEngine.h"
 #include "core/Status.h"
@@ -51,6 +52,8 @@ const char* ViewModeText(const SettingsRecord& s) {
 void ConnectionMonitor::RefreshTick() {
     const TableHold hold(*this);
     const uint32_t probe = ProbeTcpTableSize();
+    // Paused or not, the history follows the machine.
+    RecordHistory();
     // Failed addresses become eligible again once every kFailedLookupsTicks ticks.
     if (++tickCount_ >= kFailedLookupsTicks) {
         tickCount_ = 0;
@@ -71,6 +74,17 @@ void ConnectionMonitor::RefreshTick() {
     if (creating_) view_.ScrollToTop();
     lastTcpTableSize_ = probe;
     UpdateTrayAndStatus();
+}
+
+void ConnectionMonitor::RecordHistory() {
+    if (history_ == nullptr || !history_->Recording()) return;
+    // UDP sockets are kept whether the list shows them or not; a UDP table that cannot be read
+    // leaves them out, and the fatal check stays with the reads that need the table.
+    if (!udp_) udp_ = platform_.ReadUdpTable();
+    const bool udpRead = udp_->status != TableStatus::Failed;
+    history_->Observe(ReadTcp("CC->GetTcpTable()", fatal_line::kProbeTcp),
+                      udpRead ? &*udp_ : nullptr, cache_);
+    if (!udpRead) udp_.reset();
 }
 
 void ConnectionMonitor::UpdateTrayAndStatus() {

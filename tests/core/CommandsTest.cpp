@@ -86,7 +86,7 @@ TEST(MenuHelp, FindsTheTextOfEachCommandWithItsBlanks) {
 
 TEST(MenuHelp, TableRowsAreReachableAndFitTheirField) {
     auto table = MenuHelpTable();
-    ASSERT_EQ(table.size(), 29u);
+    ASSERT_EQ(table.size(), 31u);
     for (const MenuHelpRow& row : table) {
         EXPECT_EQ(MenuHelpText(row.command), row.text) << row.command << " is shadowed";
         EXPECT_LE(CodePoints(row.text), 75u) << row.command;

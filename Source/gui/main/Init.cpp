@@ -10,6 +10,7 @@
 #include "core/Layout.h"
 #include "core/Status.h"
 #include "core/Texts.h"
+#include "gui/history/HistoryService.h"
 #include "gui/list/ConnectionListView.h"
 #include "gui/list/ConnectionModel.h"
 #include "gui/main/CommandActions.h"
@@ -40,6 +41,7 @@ void MainWindow::Construct() {
     Init_Statuswindow();
     monitor_->InitTimers();
     Init_LV();
+    Init_History();
     LayoutMainWindow();
     monitor_->ResetRunCounters();
     monitor_->BeginConstruction(outcome_);
@@ -83,6 +85,7 @@ void MainWindow::Init_LV() {
 void MainWindow::Init_MenuStates() {
     SetCommandEnabled(cmd::Resume, false);
     SetCommandChecked(cmd::Toolbar, settings_.toolbarShown == 1);
+    SetCommandChecked(cmd::KeepHistory, history_ && history_->Settings().enabled);
     SetCommandChecked(cmd::ViewAll, settings_.viewAll != 0);
     SetCommandChecked(cmd::ViewListening, settings_.viewListening != 0);
     SetCommandChecked(cmd::ViewEstablished, settings_.viewEstablished != 0);

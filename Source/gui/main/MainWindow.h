@@ -32,6 +32,10 @@ class DialogHost;
 class HelpWindow;
 class ProbeThreads;
 class LookupPool;
+class HistoryService;
+namespace history {
+class HistoryRecorder;
+}
 struct MenuHooks;
 
 class MainWindow : public QMainWindow, public View {
@@ -72,6 +76,15 @@ class MainWindow : public QMainWindow, public View {
     HostCache& Cache() { return cache_; }
     // The ping and web-query threads in flight.
     ProbeThreads& Probes() { return *probes_; }
+
+    // Where the history's settings and file live; tests set their own before Construct.
+    struct HistoryFiles {
+        QString settings;  // the INI file beside the settings record
+        QString database;
+    };
+    HistoryFiles historyFiles;
+    // The history while the window runs; null before Construct and after Exit.
+    HistoryService* History() { return history_.get(); }
 
     // Tests replace the modal boxes so nothing blocks.
     std::function<void(const QString&)> warningPresenter;
@@ -115,6 +128,7 @@ class MainWindow : public QMainWindow, public View {
     void Init_Statuswindow();
     void Init_LV();
     void Init_MenuStates();
+    void Init_History();
     void LayoutMainWindow();
     void SetColumn0Width();
 
@@ -139,6 +153,8 @@ class MainWindow : public QMainWindow, public View {
     // Snapshot, options, help and About (ShellDialogs.cpp).
     void OpenOptionsSheet();
     void OpenAboutDialog();
+    void ToggleHistory();
+    void OpenHistoryDialog();
     void ShowHelpWindow();
     // Ping and web query: started on their threads, results shown here (ProbeCommands.cpp).
     void ConnectProbes();
@@ -168,6 +184,9 @@ class MainWindow : public QMainWindow, public View {
     // Background lookups: the pool's threads answer through queued signals to the engine.
     std::unique_ptr<LookupPool> lookupPool_;
     std::unique_ptr<LookupEngine> lookups_;
+    // The history goes before the monitor that hands it each tick's tables.
+    std::unique_ptr<history::HistoryRecorder> historyRecorder_;
+    std::unique_ptr<HistoryService> history_;
 
     CommandTable commandTable_;
     std::unique_ptr<DialogHost> dialogs_;
