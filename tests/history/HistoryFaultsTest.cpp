@@ -88,7 +88,7 @@ class HistoryFaultsTest : public HistoryFixture {
     HostCache cache;
     ConnectionMonitor monitor{platform, view, settings, cache};
     history::HistoryRecorder recorder{view, [this] { return now; }};
-    HistoryService service{recorder, Path()};
+    HistoryService service{recorder, Path(), [this] { return now; }};
 
   private:
     int serial_ = 0;
@@ -155,7 +155,7 @@ TEST_F(HistoryFaultsTest, AFullDisk) {
     if (!g_privateMounts) GTEST_SKIP() << "needs a mount namespace of its own (root)";
     const QByteArray folder = QFileInfo(Path()).path().toLocal8Bit();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(Path()).path()));
-    ASSERT_EQ(::mount("tarvex-history-test", folder.constData(), "tmpfs", 0, "size=384k"), 0);
+    ASSERT_EQ(::mount("tarvex-history-test", folder.constData(), "tmpfs", 0, "size=256k"), 0);
 
     service.SetEnabled(true);
     NewConnections(100);

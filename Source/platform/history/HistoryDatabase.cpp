@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QVariant>
 #include <cstring>
 #include <filesystem>
@@ -143,6 +144,19 @@ StoreResult HistoryDatabase::Exec(const char* sql) {
 }
 
 StoreResult HistoryDatabase::Open(const QString& path, Mode mode, int targetVersion) {
+    StoreResult result = OpenAs(path, mode, targetVersion, false);
+    // A WAL file in a folder no one may write cannot get its shared-memory file; as nothing
+    // can write there, it is read as it stands.
+    if (mode == Mode::Read &&
+        (result.status == StoreStatus::ReadOnly || result.status == StoreStatus::Failed)) {
+        QSqlDatabase::database(name_, false).close();
+        if (StoreResult again = OpenAs(path, mode, targetVersion, true)) return again;
+    }
+    return result;
+}
+
+StoreResult HistoryDatabase::OpenAs(const QString& path, Mode mode, int targetVersion,
+                                    bool immutable) {
     path_ = path;
     QSqlDatabase db = QSqlDatabase::database(name_, false);
     if (!db.isValid()) return {StoreStatus::Failed, "QSQLITE driver not available"};
@@ -158,10 +172,16 @@ StoreResult HistoryDatabase::Open(const QString& path, Mode mode, int targetVers
             return {denied ? StoreStatus::ReadOnly : StoreStatus::Failed, error.message()};
         }
     }
-    db.setDatabaseName(path);
-    db.setConnectOptions(mode == Mode::Read
-                             ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000")
-                             : QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000");
+    if (mode == Mode::Read) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    if (immutable) {
+        options += QStringLiteral(";QSQLITE_OPEN_URI");
+        db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
+                           QStringLiteral("?immutable=1"));
+    } else {
+        db.setDatabaseName(path);
+    }
+    db.setConnectOptions(options);
     if (!db.open()) return ResultOf(db.lastError(), path_);
 
     // Reading the version reads the header: a file that is no database fails here.
@@ -195,9 +215,8 @@ StoreResult HistoryDatabase::Open(const QString& path, Mode mode, int targetVers
 
 StoreResult HistoryDatabase::Migrate(int from, int to) {
     const auto& steps = MigrationSteps();
-    QSqlDatabase db = QSqlDatabase::database(name_, false);
     for (int version = from; version < to && version < static_cast<int>(steps.size()); ++version) {
-        if (!db.transaction()) return ResultOf(db.lastError(), path_);
+        if (StoreResult r = Exec("BEGIN IMMEDIATE"); !r) return r;
         StoreResult result;
         for (const char* sql : steps[static_cast<std::size_t>(version)]) {
             result = Exec(sql);
@@ -207,11 +226,11 @@ StoreResult HistoryDatabase::Migrate(int from, int to) {
             const std::string pragma = "PRAGMA user_version = " + std::to_string(version + 1);
             result = Exec(pragma.c_str());
         }
+        if (result) result = Exec("COMMIT");
         if (!result) {
-            db.rollback();
+            Exec("ROLLBACK");
             return result;
         }
-        if (!db.commit()) return ResultOf(db.lastError(), path_);
     }
     return {};
 }
@@ -227,13 +246,14 @@ StoreResult HistoryDatabase::CloseOpenRows() {
 }
 
 StoreResult HistoryDatabase::Apply(const Changes& changes, OpenRows& open) {
+    // Transactions by statement, not through the driver: its own commit loses SQLite's code.
     QSqlDatabase db = QSqlDatabase::database(name_, false);
-    if (!db.transaction()) return ResultOf(db.lastError(), path_);
+    if (StoreResult r = Exec("BEGIN IMMEDIATE"); !r) return r;
     std::vector<std::pair<ConnectionKey, int64_t>> inserted;
     inserted.reserve(changes.inserts.size());
     const auto fail = [&](const QSqlQuery& query) {
         StoreResult result = ResultOf(query.lastError(), path_);
-        db.rollback();
+        Exec("ROLLBACK");
         return result;
     };
 
@@ -283,10 +303,12 @@ StoreResult HistoryDatabase::Apply(const Changes& changes, OpenRows& open) {
         if (!insert.exec()) return fail(insert);
         inserted.emplace_back(s.key, insert.lastInsertId().toLongLong());
     }
-    if (!db.commit()) {
-        StoreResult result = ResultOf(db.lastError(), path_);
-        db.rollback();
-        return result;
+    close.finish();
+    update.finish();
+    insert.finish();
+    if (StoreResult r = Exec("COMMIT"); !r) {
+        Exec("ROLLBACK");
+        return r;
     }
 
     // Only a committed batch changes what is open.

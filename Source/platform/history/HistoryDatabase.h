@@ -57,6 +57,7 @@ class HistoryDatabase {
     int64_t RowCount();
 
   private:
+    StoreResult OpenAs(const QString& path, Mode mode, int targetVersion, bool immutable);
     StoreResult Migrate(int from, int to);
     StoreResult Exec(const char* sql);
 

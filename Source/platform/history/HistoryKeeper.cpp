@@ -60,7 +60,7 @@ bool HistoryKeeper::RetentionStep() {
     if (Failed()) return false;
     const int64_t now = clock_();
     if (now < nextRetentionMs_) return false;
-    const RetentionStep step = PlanRetention(policy_, now, db_->UsedBytes());
+    const history::RetentionStep step = PlanRetention(policy_, now, db_->UsedBytes());
     int byAge = 0;
     int bySize = 0;
     StoreResult r = db_->DeleteSeenBefore(step.deleteSeenBeforeMs, step.rowLimit, byAge);
