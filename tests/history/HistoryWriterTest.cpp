@@ -29,7 +29,8 @@ TEST_F(HistoryWriterTest, BatchesTheWriterIsBehindOnAreJoinedAndNothingIsLost) {
     }
     writer.WaitIdle();
     const HistoryWriterFigures figures = writer.Figures();
-    EXPECT_EQ(figures.written + figures.coalesced, kRefreshes);
+    EXPECT_EQ(figures.stored + figures.coalesced, kRefreshes);
+    EXPECT_LE(figures.written, figures.stored);
     writer.Stop();
 
     auto rows = AllRows(Path());

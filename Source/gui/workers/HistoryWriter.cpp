@@ -70,10 +70,16 @@ void HistoryWriter::Run() {
                        [this] { return stop_ || !queue_.empty(); });
         if (queue_.empty() && stop_) break;
         if (!queue_.empty()) {
-            history::Batch batch = std::move(queue_.front());
-            queue_.pop_front();
+            // Everything waiting goes in one transaction; the joining is done here, not on
+            // the thread that handed the batches over.
+            std::deque<history::Batch> waiting;
+            waiting.swap(queue_);
             busy_ = true;
             lock.unlock();
+            const std::size_t handed = waiting.size();
+            history::Batch batch = std::move(waiting.front());
+            for (std::size_t i = 1; i < waiting.size(); ++i) history::Coalesce(batch, waiting[i]);
+            waiting.clear();
             const bool wasFailed = keeper.Failed();
             const history::StoreResult result = keeper.Write(batch);
             if (!result && !wasFailed) {
@@ -81,7 +87,10 @@ void HistoryWriter::Run() {
                                    QString::fromStdString(result.detail));
             }
             lock.lock();
-            if (result) ++figures_.written;
+            if (result) {
+                ++figures_.written;
+                figures_.stored += handed;
+            }
             busy_ = false;
         }
         if (queue_.empty()) idle_.notify_all();

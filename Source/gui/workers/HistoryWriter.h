@@ -1,8 +1,8 @@
 #pragma once
-// The history's writer: a thread of its own ("tarvex-history") that writes each batch it is
-// handed as one transaction and keeps the file within its limits. Handing a batch over never
-// waits on the disk: the queue is short, and when the writer is behind, the newest batch is
-// joined into the last one waiting.
+// The history's writer: a thread of its own ("tarvex-history") that writes what it is handed
+// as one transaction per wake-up (the batches waiting by then joined) and keeps the file within
+// its limits. Handing a batch over never waits on the disk: the queue is short, and when it is
+// full the newest batch is joined into the last one waiting.
 
 #include <QObject>
 #include <QString>
@@ -21,7 +21,8 @@ namespace tarvex {
 
 struct HistoryWriterFigures {
     std::size_t written = 0;    // transactions committed
-    std::size_t coalesced = 0;  // batches joined into one already waiting
+    std::size_t stored = 0;     // queued batches those transactions held
+    std::size_t coalesced = 0;  // batches joined on handing over, the queue being full
 };
 
 class HistoryWriter : public QObject, public history::HistorySink {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 
 namespace tarvex::history {
 
@@ -312,9 +313,8 @@ StoreResult HistoryDatabase::Apply(const Changes& changes, OpenRows& open) {
     }
 
     // Only a committed batch changes what is open.
-    for (const int64_t id : changes.closes) {
-        std::erase_if(open, [id](const auto& row) { return row.second == id; });
-    }
+    const std::unordered_set<int64_t> closed(changes.closes.begin(), changes.closes.end());
+    std::erase_if(open, [&closed](const auto& row) { return closed.contains(row.second); });
     for (auto& [key, id] : inserted) open[key] = id;
     return {};
 }
