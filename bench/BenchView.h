@@ -20,6 +20,8 @@ class BenchView : public View {
     int SelectedIndex() const override { return -1; }
     int SelectedCount() const override { return 0; }
     void ScrollToTop() override {}
+    int TopRow() const override { return -1; }
+    void SetTopRow(int) override {}
     void SetStatus(int field, int, const std::string& text) override {
         if (field >= 0 && field < static_cast<int>(status_.size())) status_[field] = text;
     }

@@ -14,6 +14,7 @@ enum Measure : int {
     kSsTan,        // `ss -tan` as a child process
     kCount,        // CountConnections outside a tick (part of a rebuild)
     kShowRows,     // ConnectionModel::ShowRows alone (part of a rebuild)
+    kStableRead,   // the reader's work for a refresh that does not rebuild: probe and counts
     // With every connection between addresses of its own, none of them cached:
     kDumpDistinct,     // the netlink dump of those tables
     kRebuildUncached,  // RebuildConnectionList asking a lookup for every remote address
@@ -21,8 +22,19 @@ enum Measure : int {
 };
 
 inline constexpr std::array<std::string_view, kMeasureCount> kMeasureNames = {
-    "netlink_dump",          "proc_read",        "tick", "rebuild", "ss_tan", "count", "show_rows",
-    "netlink_dump_distinct", "rebuild_uncached",
+    "netlink_dump",     "proc_read",   "tick",
+    "rebuild",          "ss_tan",      "count",
+    "show_rows",        "stable_read", "netlink_dump_distinct",
+    "rebuild_uncached",
+};
+
+// The real program's UI thread over one run: its worst lateness and what it cost.
+struct LagResult {
+    long worstUs = -1;      // negative: not measured
+    long worstBusyUs = -1;  // the longest stretch the UI thread spent on its own CPU time
+    double cpuSeconds = 0;
+    int seconds = 0;
+    bool exitedCleanly = false;
 };
 
 struct SizeResult {
@@ -37,6 +49,8 @@ struct SizeResult {
     long rssListedKb = -1;
     int memoryRows = 0;    // rows listed while rssListedKb was taken
     int uncachedRows = 0;  // rows of the rebuild with no name cached
+    LagResult lagStable;
+    LagResult lagChurn;
 
     int Sockets() const { return tcpSockets + udpSockets; }
 };

@@ -1,5 +1,6 @@
 #include "SizeRun.h"
 
+#include <sys/wait.h>
 #include <time.h>
 
 #include <chrono>
@@ -9,7 +10,9 @@
 #include <thread>
 
 #include "BenchView.h"
+#include "Churner.h"
 #include "ProcessInfo.h"
+#include "ProgramRun.h"
 #include "SocketPool.h"
 #include "SpawnCommand.h"
 #include "core/ConnectionMonitor.h"
@@ -139,12 +142,28 @@ class Measurements {
             parts_.view.Model().ShowRows(parts_.monitor.Rows());
             return 0.0;
         });
+        Register(kStableRead, [this] {
+            const ReadResult read = ReadConnections(parts_.netlink, StableRequest());
+            if (read.failure) throw std::runtime_error("a table could not be read");
+            benchmark::DoNotOptimize(read.count);
+            return 0.0;
+        });
     }
 
     int Rows() { return parts_.view.Model().rowCount(); }
     int TickRetries() const { return tickRetries_; }
 
   private:
+    // What the reader is asked at a tick that finds the table as it was.
+    ReadRequest StableRequest() const {
+        ReadRequest request;
+        request.kind = ReadRequest::Kind::Tick;
+        request.lastProbe = parts_.monitor.LastTcpTableSize();
+        request.rowsMayBeDue = true;
+        request.settings = parts_.settings;
+        return request;
+    }
+
     static double ReadBoth(Platform& platform) {
         const TcpTable tcp = platform.ReadTcpTable();
         const UdpTable udp = platform.ReadUdpTable();
@@ -206,6 +225,15 @@ class Measurements {
     int tickRetries_ = 0;
 };
 
+LagResult MeasureLag(const SizeRunOptions& options) {
+    // Start-up (the window and its first read) is not what this measures.
+    constexpr std::chrono::seconds kSettle{3};
+    const ProgramLag lag =
+        RunProgram(options.program, std::chrono::seconds(options.lagSeconds) + kSettle, kSettle);
+    return {lag.worstUs, lag.worstBusyUs, lag.cpuSeconds, options.lagSeconds,
+            WIFEXITED(lag.exitStatus) && WEXITSTATUS(lag.exitStatus) == 0};
+}
+
 }  // namespace
 
 // The same size again with every connection between addresses of its own: no remote name
@@ -264,6 +292,13 @@ SizeResult RunAtSize(const SizeRunOptions& options, MedianCollector& collector) 
         benchmark::ClearRegisteredBenchmarks();
         result.rows = measurements.Rows();
         result.tickRetries = measurements.TickRetries();
+
+        // The real program on the same sockets, left alone and then under churn.
+        if (options.lagSeconds > 0 && !options.program.empty()) {
+            result.lagStable = MeasureLag(options);
+            const Churner churner;
+            result.lagChurn = MeasureLag(options);
+        }
     }
     // Those sockets are gone before the ones between distinct addresses come.
     MeasureUncached(options, collector, result);

@@ -33,7 +33,7 @@ double MbPerThousandRows(const SizeResult& r) {
 
 std::string Verdict(double value, double limit) {
     if (value < 0) return "not measured";
-    return Format("%.2f %s", value, value <= limit ? "met" : "NOT MET");
+    return Format("%.3f %s", value, value <= limit ? "met" : "NOT MET");
 }
 
 using MedianArray = std::array<double, kMeasureCount> SizeResult::*;
@@ -41,15 +41,15 @@ using MedianArray = std::array<double, kMeasureCount> SizeResult::*;
 void PrintMedians(std::ostream& out, const std::vector<SizeResult>& results, const char* title,
                   MedianArray medians) {
     out << Format("%-29s", title)
-        << "netlink    /proc                        ss -tan |   (rebuild parts)\n"
+        << "netlink    /proc                        ss -tan |   (rebuild parts)    | stable\n"
         << " sockets (tcp+udp)    rows      dump     read      tick   rebuild     child"
-           " |     count show rows | runs\n";
+           " |     count show rows |   read | runs\n";
     for (const SizeResult& r : results) {
         const auto& m = r.*medians;
         out << Format("%8d (%5d+%4d) %7d", r.Sockets(), r.tcpSockets, r.udpSockets, r.rows)
             << Ms(m[kNetlinkDump]) << Ms(m[kProcRead]) << Ms(m[kTick]) << Ms(m[kRebuild])
-            << Ms(m[kSsTan]) << " |" << Ms(m[kCount]) << Ms(m[kShowRows])
-            << Format(" | %4d", r.repetitions);
+            << Ms(m[kSsTan]) << " |" << Ms(m[kCount]) << Ms(m[kShowRows]) << " |"
+            << Ms(m[kStableRead]) << Format(" | %4d", r.repetitions);
         if (r.tickRetries > 0) out << Format("  (%d ticks rebuilt, taken again)", r.tickRetries);
         out << '\n';
     }
@@ -69,10 +69,58 @@ void PrintRatioTarget(std::ostream& out, const std::vector<SizeResult>& results,
 
 // Judged at the largest size; smaller sizes are shown for comparison.
 void PrintMemoryTarget(std::ostream& out, const std::vector<SizeResult>& results, double limit) {
-    out << Format("  %-28s <= %.1f MB:", "resident memory / 1000 rows", limit);
+    out << Format("  %-28s <= %.2f MB:", "resident memory / 1000 rows", limit);
     for (const SizeResult& r : results) {
         out << Format("   %d rows: +%ld kB, ", r.memoryRows, r.rssListedKb - r.rssEmptyKb)
             << Verdict(MbPerThousandRows(r), limit);
+    }
+    out << '\n';
+}
+
+std::string LagText(const LagResult& lag) {
+    if (lag.worstUs < 0) return "            -  ";
+    return Format("%7.1f (%5.1f)", lag.worstUs / 1000.0, lag.worstBusyUs / 1000.0) +
+           (lag.exitedCleanly ? " " : "!");
+}
+
+// The real program's UI thread: the worst lateness of its event loop over each run.
+void PrintLag(std::ostream& out, const std::vector<SizeResult>& results, double limit) {
+    out << "event-loop lag of the program: worst UI-thread delay in ms (in brackets: the longest\n"
+           "stretch of the UI thread's own CPU time, what the program kept it busy with; the rest\n"
+           "of a delay is waiting for a CPU); ! = did not exit with 0\n"
+        << " sockets          stable           churn  run (s)  program CPU s stable/churn\n";
+    bool measured = false;
+    bool met = true;
+    bool busyMet = true;
+    for (const SizeResult& r : results) {
+        out << Format("%8d", r.Sockets()) << LagText(r.lagStable) << LagText(r.lagChurn)
+            << Format(" %8d", r.lagStable.seconds)
+            << Format("  %6.2f / %6.2f\n", r.lagStable.cpuSeconds, r.lagChurn.cpuSeconds);
+        for (const LagResult* lag : {&r.lagStable, &r.lagChurn}) {
+            if (lag->worstUs < 0) continue;
+            measured = true;
+            met = met && lag->worstUs <= limit * 1000;
+            busyMet = busyMet && lag->worstBusyUs <= limit * 1000;
+        }
+    }
+    out << Format("  %-28s <= %.0f ms: ", "worst UI-thread delay", limit)
+        << (measured ? (met ? "met" : "NOT MET") : "not measured") << '\n';
+    out << Format("  %-28s <= %.0f ms: ", "longest UI-thread busy stretch", limit)
+        << (measured ? (busyMet ? "met" : "NOT MET") : "not measured") << '\n';
+}
+
+// CPU time of the reader's work for one refresh that does not rebuild, against `ss -tan`.
+void PrintStableReadTarget(std::ostream& out, const std::vector<SizeResult>& results,
+                           double limit) {
+    out << Format("  %-28s <= %.2f at the largest size:", "CPU stable read / ss -tan", limit);
+    for (const SizeResult& r : results) {
+        const double ratio = Ratio(r.medianCpuUs[kStableRead], r.medianCpuUs[kSsTan]);
+        out << Format("   %d sockets: %.2f", r.Sockets(), ratio);
+    }
+    if (!results.empty()) {
+        const SizeResult& last = results.back();
+        out << "  -> "
+            << Verdict(Ratio(last.medianCpuUs[kStableRead], last.medianCpuUs[kSsTan]), limit);
     }
     out << '\n';
 }
@@ -135,7 +183,9 @@ void PrintSummary(std::ostream& out, const std::vector<SizeResult>& results,
                      targets.tickPerDump);
     PrintRatioTarget(out, results, "rebuild, none cached / dump", kRebuildUncached, kDumpDistinct,
                      targets.tickPerDump);
+    PrintStableReadTarget(out, results, targets.stableReadPerSsCpu);
     PrintMemoryTarget(out, results, targets.mbPerThousandRows);
+    PrintLag(out, results, targets.worstLagMs);
 }
 
 }  // namespace tarvex::bench

@@ -13,7 +13,9 @@ namespace tarvex::bench {
 struct Targets {
     double tickPerDump = 1.2;
     double rebuildPerSs = 0.7;
-    double mbPerThousandRows = 1.0;
+    double mbPerThousandRows = 0.11;
+    double stableReadPerSsCpu = 0.35;  // judged at the largest size
+    double worstLagMs = 16;
 };
 
 struct RunContext {

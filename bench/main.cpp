@@ -1,5 +1,6 @@
-// Times the connection list at two sizes of real loopback socket tables and checks the
-// results against the targets. Usage: tarvex_bench [--quick] [--sizes=N,M] [--repetitions=N]
+// Times the connection list at real loopback socket tables of several sizes, runs the program
+// itself there (stable and under churn) for its event-loop lag, and checks the results against
+// the targets. Usage: tarvex_bench [--quick] [--sizes=N,M] [--repetitions=N] [--lag-seconds=N]
 // [--host-netns] [--benchmark_* flags]
 #include <QApplication>
 #include <algorithm>
@@ -27,8 +28,9 @@ using namespace tarvex::bench;
 constexpr int kStatisticsVeths = 100;
 
 struct Options {
-    std::vector<int> sizes{1000, 20000};
+    std::vector<int> sizes{1000, 20000, 100000};
     int repetitions = 0;  // 0: by size
+    int lagSeconds = 60;
     bool hostNamespace = false;
     bool help = false;
     LookupStressOptions stress;
@@ -61,11 +63,14 @@ Options TakeOwnOptions(int& argc, char** argv) {
         if (arg == "--quick") {
             options.sizes = {200, 2000};
             options.repetitions = 3;
+            options.lagSeconds = 2;
             options.stress = {500, 10};
         } else if (arg.rfind("--sizes=", 0) == 0) {
             options.sizes = ParseSizes(arg.substr(8));
         } else if (arg.rfind("--repetitions=", 0) == 0) {
             options.repetitions = std::stoi(arg.substr(14));
+        } else if (arg.rfind("--lag-seconds=", 0) == 0) {
+            options.lagSeconds = std::stoi(arg.substr(14));
         } else if (arg == "--host-netns") {
             options.hostNamespace = true;
         } else if (arg == "--help") {
@@ -94,13 +99,17 @@ std::vector<char*> WithInterleaving(int argc, char** argv) {
 }
 
 void PrintUsage() {
-    std::cout << "tarvex_bench: times table reads, the refresh tick and the list rebuild at\n"
-                 "real loopback socket tables held by child processes.\n"
-                 "  --quick            small sizes (200, 2000), 3 repetitions: a smoke run\n"
-                 "  --sizes=N,M,...    socket counts (default 1000,20000)\n"
-                 "  --repetitions=N    timed calls per measurement (default 25, 15 above 5000)\n"
-                 "  --host-netns       stay in the machine's network namespace\n"
-                 "  --benchmark_*      Google Benchmark's own flags (e.g. --benchmark_filter)\n";
+    std::cout
+        << "tarvex_bench: times table reads, the refresh tick and the list rebuild at\n"
+           "real loopback socket tables held by child processes.\n"
+           "  --quick            small sizes (200, 2000), 3 repetitions, 2 s program runs:\n"
+           "                     a smoke run\n"
+           "  --sizes=N,M,...    socket counts (default 1000,20000,100000)\n"
+           "  --lag-seconds=N    length of each run of the program, stable and under\n"
+           "                     churn, whose event-loop lag is reported (default 60; 0: none)\n"
+           "  --repetitions=N    timed calls per measurement (default 25, 15 above 5000)\n"
+           "  --host-netns       stay in the machine's network namespace\n"
+           "  --benchmark_*      Google Benchmark's own flags (e.g. --benchmark_filter)\n";
 }
 
 // Without a namespace of our own other programs' sockets are listed too, which is fine
@@ -167,7 +176,9 @@ int main(int argc, char** argv) {
     StatisticsResult statistics;
     try {
         for (const int sockets : options.sizes) {
-            results.push_back(RunAtSize({sockets, RepetitionsFor(sockets, options)}, collector));
+            results.push_back(RunAtSize(
+                {sockets, RepetitionsFor(sockets, options), options.lagSeconds, TARVEX_PROGRAM},
+                collector));
         }
         statistics = RunStatistics(context.ownNamespace, kStatisticsVeths,
                                    options.repetitions > 0 ? options.repetitions * 10 : 201);

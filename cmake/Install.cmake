@@ -1,8 +1,22 @@
-# `cmake --install`: the launcher on the PATH, the program in its own folder, the desktop entry,
-# the icon, the AppStream metadata and the help. CPack makes a Debian package of the same.
+# `cmake --install`: the launcher on the PATH, the program and its close helper in their own
+# folder, the helper's polkit action, the desktop entry, the icon, the AppStream metadata and the
+# help. CPack makes a Debian package of the same.
 
 install(TARGETS tarvex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS tarvex-bin RUNTIME DESTINATION ${TARVEX_PROGRAM_DIR})
+install(TARGETS tarvex-bin tarvex-close-helper RUNTIME DESTINATION ${TARVEX_PROGRAM_DIR})
+# The action names the helper by its installed path, which is known only when installing: the
+# package installs under /usr whatever prefix the build was configured with.
+set(TARVEX_POLICY org.quillon.tarvex.close-connection.policy)
+install(CODE "
+  file(READ \"${CMAKE_CURRENT_SOURCE_DIR}/Resources/polkit/${TARVEX_POLICY}.in\" policy)
+  set(TARVEX_APP_ID \"${TARVEX_APP_ID}\")
+  set(TARVEX_CLOSE_HELPER_PATH
+      \"\${CMAKE_INSTALL_PREFIX}/${TARVEX_PROGRAM_DIR}/tarvex-close-helper\")
+  string(CONFIGURE \"\${policy}\" policy @ONLY)
+  file(WRITE \"${CMAKE_CURRENT_BINARY_DIR}/polkit/${TARVEX_POLICY}\" \"\${policy}\")
+")
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/polkit/${TARVEX_POLICY}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/polkit-1/actions)
 install(FILES Resources/desktop/${TARVEX_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES Resources/icons/tarvex.svg
@@ -31,4 +45,6 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 # SQLite driver the history needs.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libc6, libstdc++6, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6network6 (>= 6.4), libqt6svg6 (>= 6.4), libqt6sql6 (>= 6.4), libqt6sql6-sqlite, qt6-qpa-plugins")
+# Closing connections of other programs asks for a password through pkexec.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec")
 include(CPack)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmark (Release, in build-bench) and runs it; arguments go to the program.
-#   scripts/bench.sh            full run: 1,000 and 20,000 loopback sockets
+#   scripts/bench.sh            full run: 1,000, 20,000 and 100,000 loopback sockets, with a
+#                               60 s run of the program at each size, stable and under churn
 #   scripts/bench.sh --quick    short smoke run
 #   scripts/bench.sh --help     the program's options
 # Run as root for exact tables: the benchmark then lists its sockets in a network namespace

@@ -13,11 +13,24 @@ scripts/fuzz.sh "${TARVEX_FUZZ_SECONDS:-10}"
 
 (cd build-test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300 -j 2)
 
-# The end of a run while a ping and a web query wait on the network, under AddressSanitizer and
-# UndefinedBehaviorSanitizer: any report fails the run.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEX_SANITIZE=ON \
-    -DTARVEX_BENCH=OFF >/dev/null
-cmake --build build-asan -j "$(nproc)" --target tarvex_probe_tests
-ASAN_OPTIONS=halt_on_error=1:abort_on_error=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    QT_QPA_PLATFORM=offscreen build-asan/tests/probes/tarvex_probe_tests \
+# The threads under the sanitizers, each in a tree of its own with only what it needs: a minute
+# of rebuilds under churn with ThreadSanitizer; with AddressSanitizer and
+# UndefinedBehaviorSanitizer, the exit during a read in flight (and a short churn) and the end of
+# a run while a ping and a web query wait on the network. Any report fails the run.
+sanitized_build() {
+    local kind=$1
+    shift
+    cmake -S . -B "build-$kind" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEX_WERROR=ON \
+        -DTARVEX_SANITIZE="$kind" -DTARVEX_BENCH=OFF >/dev/null
+    cmake --build "build-$kind" -j "$(nproc)" --target "$@"
+}
+sanitized_build thread tarvex_thread_tests
+TSAN_OPTIONS="halt_on_error=1 exitcode=66" TARVEX_STRESS_SECONDS=60 QT_QPA_PLATFORM=offscreen \
+    build-thread/tests/tarvex_thread_tests
+sanitized_build address tarvex_thread_tests tarvex_probe_tests
+# Leaks are not the question here (the system libraries keep some until exit).
+export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:abort_on_error=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+TARVEX_STRESS_SECONDS=5 QT_QPA_PLATFORM=offscreen build-address/tests/tarvex_thread_tests
+QT_QPA_PLATFORM=offscreen build-address/tests/probes/tarvex_probe_tests \
     --gtest_filter='ProbeExitTest.*'

@@ -1,10 +1,25 @@
 // Closing the selected TCP connection and copying the selected row's host.
+#include "core/CloseRequest.h"
 #include "core/ConnectionMonitor.h"
 #include "core/ListNotifications.h"
 #include "core/Status.h"
 #include "core/View.h"
 
 namespace tarvex {
+
+namespace {
+
+void ShowCloseAnswer(View& view, Platform& platform, const CloseAnswer& answer) {
+    if (answer.closed) {
+        ShowStatus(view, 1, StatusIconDone, "%s", "Успешное завершение подключения         ");
+        return;
+    }
+    const std::string text =
+        answer.text.empty() ? LastErrorText(platform, answer.systemError) : answer.text;
+    ShowStatus(view, 1, StatusIconError, "Неудача завершения: %s", text.c_str());
+}
+
+}  // namespace
 
 void ConnectionMonitor::OnCloseCommand() {
     const ConnectionRecord* record = GetRowRecord(GetSelectedIndex());
@@ -15,12 +30,18 @@ void ConnectionMonitor::OnCloseCommand() {
     const TcpEntry row{kTcpStateDeleteTcb, record->localAddr, record->localPort, record->remoteAddr,
                        record->remotePort};
     const int error = platform_.SetTcpEntry(row);
-    if (error == 0) {
-        ShowStatus(view_, 1, StatusIconDone, "%s", "Успешное завершение подключения         ");
-    } else {
-        ShowStatus(view_, 1, StatusIconError, "Неудача завершения: %s",
-                   LastErrorText(platform_, error).c_str());
+    if (error != 0 && privileged_.availability && privileged_.start &&
+        ChooseCloseRoute(error, privileged_.availability()) == CloseRoute::AskHelper) {
+        // The answer, and the rebuild after it, come when the helper's run ends.
+        privileged_.start(TupleOfEntry(row));
+        return;
     }
+    ShowCloseAnswer(view_, platform_, {error == 0, error, {}});
+    RebuildConnectionList();
+}
+
+void ConnectionMonitor::OnPrivilegedCloseDone(const HelperExit& exit) {
+    ShowCloseAnswer(view_, platform_, AnswerOfHelper(exit));
     RebuildConnectionList();
 }
 

@@ -1,14 +1,23 @@
 #pragma once
 // The connection list: table sampling, change probe, row building and the refresh cycle.
+//
+// The tables are read and the rows built by a ConnectionReader, off the UI thread in the
+// program; a tick or a rebuild asks for a read and acts when its result lands. At most one read
+// is in flight: a tick that comes meanwhile is skipped, a rebuild waits for it and follows.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/CloseRoute.h"
+#include "core/ConnectionRead.h"
 #include "core/ConnectionRows.h"
 #include "core/SettingsRecord.h"
 #include "platform/Platform.h"
+#include "platform/SocketTuple.h"
 
 namespace tarvex {
 
@@ -19,23 +28,34 @@ namespace history {
 class HistoryRecorder;
 }
 
+// Closing a connection with rights the program lacks: `start` hands the row to pkexec and the
+// helper without waiting; their end comes back through OnPrivilegedCloseDone.
+struct PrivilegedClose {
+    std::function<CloseHelperAvailability()> availability;
+    std::function<void(const SocketTuple& connection)> start;
+};
+
 class ConnectionMonitor {
   public:
     // Ticks between two emptyings of `FailedLookups`; the tick count starts again from 0.
     static constexpr uint32_t kFailedLookupsTicks = 120;
 
+    // Reads on the calling thread, each finished before the call returns.
     ConnectionMonitor(Platform& platform, View& view, SettingsRecord& settings, HostCache& cache);
+    // Reads through `reader`, which must outlive the monitor's last read.
+    ConnectionMonitor(Platform& platform, View& view, SettingsRecord& settings, HostCache& cache,
+                      ConnectionReader& reader);
 
-    // Where rows ask for the names of remote addresses the cache does not hold, and what
-    // the tick empties `FailedLookups` in; none: no lookups.
+    // Where landed rows ask for the names of remote addresses the cache copy did not hold, and
+    // what the tick empties `FailedLookups` in; none: no lookups.
     void SetLookups(LookupEngine* lookups) { lookups_ = lookups; }
-    // Where each tick's tables go while the history records; none: no history.
+    // What each tick's read sees goes to the history while it records; none: no history.
     void SetHistory(history::HistoryRecorder* history) { history_ = history; }
 
-    // Table sampling and change detection.
+    // Asks for a read of both tables; the list shows its rows when it lands.
     void RebuildConnectionList();
-    uint32_t ProbeTcpTableSize();
-    uint32_t CountConnections();
+    // The number of table entries the last read counted (UDP only while showUdp is 1).
+    uint32_t CountConnections() const { return count_; }
 
     // Refresh timer: Init_Timers at construction, Timers(1) start again, Timers(other) stop.
     void InitTimers();
@@ -60,6 +80,10 @@ class ConnectionMonitor {
 
     // Connection actions (ConnectionActions.cpp): commands 40009 and 1212.
     void OnCloseCommand();
+    // Without it (the default) a refused close is shown as refused.
+    void SetPrivilegedClose(PrivilegedClose privileged) { privileged_ = std::move(privileged); }
+    // The helper's run for a close has ended: its message, then a rebuild.
+    void OnPrivilegedCloseDone(const HelperExit& exit);
     void OnCopyCommand();
     // Host part of the first selected row's remote text; nullopt for no row, a "*" row, or a
     // text without ":" (which shows a message).
@@ -78,6 +102,9 @@ class ConnectionMonitor {
     void EndConstruction();
     // Clears the tick count and the pause state.
     void ResetRunCounters();
+    // The run is over: no read is asked for any more and a read still in flight is dropped
+    // when it lands.
+    void StopReading() { stopped_ = true; }
 
     // Rows and the records of TCP rows.
     const ConnectionList& Rows() const { return rows_; }
@@ -89,57 +116,60 @@ class ConnectionMonitor {
     bool Paused() const { return paused_; }
     uint32_t TickCount() const { return tickCount_; }
     uint32_t LastTcpTableSize() const { return lastTcpTableSize_; }
+    bool ReadInFlight() const { return reading_; }
+    // Ticks that came while a read was in flight.
+    uint32_t SkippedTicks() const { return skippedTicks_; }
+    // What the last landed read cost on its thread.
+    std::chrono::microseconds LastReadDuration() const { return lastReadDuration_; }
+    // Called after each read has landed, with what it cost on its thread (the refresh timer is
+    // paced by it).
+    std::function<void(std::chrono::microseconds)> readLanded;
+
+    // Remote addresses the last rows could not name from the cache.
+    const std::vector<uint32_t>& UnnamedAddresses() const { return unnamed_; }
 
   private:
-    // While held, each table is read from the kernel at most once and that copy is shared by
-    // the probe, a rebuild and the counts; the copies go when the outermost hold ends.
-    class TableHold {
-      public:
-        explicit TableHold(ConnectionMonitor& monitor)
-            : monitor_(monitor), outermost_(!monitor.holdTables_) {
-            monitor_.holdTables_ = true;
-        }
-        ~TableHold() {
-            if (!outermost_) return;
-            monitor_.holdTables_ = false;
-            monitor_.tcp_.reset();
-            monitor_.udp_.reset();
-        }
-        TableHold(const TableHold&) = delete;
-        TableHold& operator=(const TableHold&) = delete;
-
-      private:
-        ConnectionMonitor& monitor_;
-        const bool outermost_;
+    // What the UI thread remembers of the read in flight.
+    struct InFlight {
+        ReadRequest::Kind kind = ReadRequest::Kind::Tick;
+        bool first = false;      // the first cycle, run during the construction
+        bool probeOnly = false;  // a paused tick
+        bool showCount = false;  // command 741: the counts follow the rows
     };
 
-    const TcpTable& ReadTcp(const char* failedStep, int line);
-    const UdpTable& ReadUdp(const char* failedStep, int line);
-    void AddTcpRow(const TcpEntry& entry);
-    void AddUdpRow(const UdpEntry& entry);
-    // Hands the tick's tables to the history while it records.
-    void RecordHistory();
+    void StartRead(InFlight read);
+    void OnReadLanded(ReadResult result);
+    void LandTick(ReadResult& result, const InFlight& read);
+    void LandRebuild(ReadResult& result, const InFlight& read);
+    void ShowNewRows(ReadResult& result);
 
     Platform& platform_;
     View& view_;
     SettingsRecord& settings_;
     HostCache& cache_;
+    std::unique_ptr<ConnectionReader> ownReader_;
+    ConnectionReader& reader_;
     LookupEngine* lookups_ = nullptr;
     history::HistoryRecorder* history_ = nullptr;
-    // Remote addresses of this rebuild's rows without a cached name, in row order.
-    std::vector<uint32_t> lookupRequests_;
+    PrivilegedClose privileged_;
 
     ConnectionList rows_;
+    std::vector<uint32_t> unnamed_;
     bool paused_ = false;
     bool creating_ = false;
     uint32_t tickCount_ = 0;
     uint32_t lastTcpTableSize_ = 0;
+    uint32_t count_ = 0;
     SettingsLoadOutcome outcome_ = SettingsLoadOutcome::NotLoaded;
 
-    // A tick, a rebuild and command 741 each hold the tables; every hold starts fresh.
-    bool holdTables_ = false;
-    std::optional<TcpTable> tcp_;
-    std::optional<UdpTable> udp_;
+    bool reading_ = false;
+    bool stopped_ = false;
+    InFlight inFlight_;
+    // A rebuild asked for while a read was in flight; it starts when that one lands.
+    bool rebuildPending_ = false;
+    bool showCountPending_ = false;
+    uint32_t skippedTicks_ = 0;
+    std::chrono::microseconds lastReadDuration_{0};
 };
 
 }  // namespace tarvex

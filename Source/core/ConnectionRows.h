@@ -2,7 +2,6 @@
 // Connection rows: what each list row shows and the record a TCP row carries.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,11 +27,15 @@ struct ConnectionRecord {
 };
 
 struct ConnectionRow {
-    std::string remote;                      // column 0
-    std::string local;                       // column 1
-    int protocol = kProtocolTcp;             // column 2: "TCP" for 1101, "UDP" otherwise
-    std::string_view state;                  // column 3, a StateNames text or empty
-    std::optional<ConnectionRecord> record;  // TCP rows only
+    std::string remote;      // column 0
+    std::string local;       // column 1
+    std::string_view state;  // column 3, a StateNames text or empty
+    // The row's connection. A TCP row's record; a UDP row keeps its local end here only to be
+    // found again across rebuilds, and has no record (GetRowRecord gives none).
+    ConnectionRecord record;
+    int protocol = kProtocolTcp;  // column 2: "TCP" for 1101, "UDP" otherwise
+
+    bool HasRecord() const { return protocol == kProtocolTcp; }
 };
 
 // The rows of the list in display order; it owns the records.

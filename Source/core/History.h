@@ -6,6 +6,7 @@
 #include <compare>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,14 @@ struct Changes {
     };
     std::vector<Update> updates;
     std::vector<int64_t> closes;  // open rows the batch no longer sees
+};
+
+// Takes what reads saw; callable from any thread and never blocks on the disk (a writer that is
+// behind joins what waits).
+class HistorySink {
+  public:
+    virtual ~HistorySink() = default;
+    virtual void Submit(Batch batch) = 0;
 };
 
 // Adds `sighting` to `batch`; a connection already there keeps its first sighting's time and

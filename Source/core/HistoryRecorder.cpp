@@ -32,8 +32,8 @@ std::string StoreStatusText(StoreStatus status, const std::string& detail) {
 HistoryRecorder::HistoryRecorder(View& view, std::function<int64_t()> wallClockMs)
     : view_(view), clock_(std::move(wallClockMs)) {}
 
-void HistoryRecorder::Start(HistorySink& sink) {
-    sink_ = &sink;
+void HistoryRecorder::Start(std::shared_ptr<HistorySink> sink) {
+    sink_ = std::move(sink);
     paused_ = false;
 }
 
@@ -42,9 +42,9 @@ void HistoryRecorder::Stop() {
     paused_ = false;
 }
 
-void HistoryRecorder::Observe(const TcpTable& tcp, const UdpTable* udp, const HostCache& cache) {
-    if (!Recording()) return;
-    sink_->Submit(ObservationsOf(tcp, udp, cache, clock_()));
+std::optional<HistoryHandOff> HistoryRecorder::NextHandOff() const {
+    if (!Recording()) return std::nullopt;
+    return HistoryHandOff{sink_, clock_()};
 }
 
 void HistoryRecorder::OnStoreStatus(StoreStatus status, const std::string& detail) {

@@ -4,13 +4,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "core/History.h"
 
 namespace tarvex {
 
-class HostCache;
 class View;
 
 namespace history {
@@ -43,11 +44,10 @@ enum class StoreStatus {
 // The status text of a failure; `detail` fills kFailed. Empty for Ok.
 std::string StoreStatusText(StoreStatus status, const std::string& detail);
 
-// Takes the batches of the refreshes; never blocks (the writer joins batches it is behind on).
-class HistorySink {
-  public:
-    virtual ~HistorySink() = default;
-    virtual void Submit(Batch batch) = 0;
+// What a read hands the history: where its observations go and the time they are stamped with.
+struct HistoryHandOff {
+    std::shared_ptr<HistorySink> sink;
+    int64_t timeMs = 0;
 };
 
 class HistoryRecorder {
@@ -56,14 +56,15 @@ class HistoryRecorder {
     HistoryRecorder(View& view, std::function<int64_t()> wallClockMs);
 
     // History on: what refreshes see goes to `sink` from now on. Clears a pause.
-    void Start(HistorySink& sink);
+    void Start(std::shared_ptr<HistorySink> sink);
     // History off: nothing goes anywhere.
     void Stop();
     bool Recording() const { return sink_ != nullptr && !paused_; }
     bool Paused() const { return paused_; }
 
-    // What one read saw; nothing happens unless recording.
-    void Observe(const TcpTable& tcp, const UdpTable* udp, const HostCache& cache);
+    // For a read about to start: where what it sees goes, stamped now; none unless recording.
+    // The read hands its observations over itself, on its own thread.
+    std::optional<HistoryHandOff> NextHandOff() const;
     // The writer's word on its file: a failure pauses the history and says so once, in the
     // status bar; the monitor itself goes on. Switching the history off and on tries again.
     void OnStoreStatus(StoreStatus status, const std::string& detail);
@@ -71,7 +72,7 @@ class HistoryRecorder {
   private:
     View& view_;
     std::function<int64_t()> clock_;
-    HistorySink* sink_ = nullptr;
+    std::shared_ptr<HistorySink> sink_;
     bool paused_ = false;
 };
 

@@ -11,6 +11,8 @@ inline constexpr std::size_t kStatusTextMax = 511;
 inline constexpr std::size_t kTrayTipMax = 63;
 inline constexpr std::size_t kMaxColumnText = 255;
 inline constexpr std::size_t kHostTextMax = 127;
+// The system's text for an error.
+inline constexpr std::size_t kErrorTextMax = 255;
 
 // Lines named by the fatal report, with the file title that goes with them.
 namespace fatal_line {

@@ -4,7 +4,6 @@
 
 #include "core/Commands.h"
 #include "core/ConnectionMonitor.h"
-#include "core/HistoryRecorder.h"
 #include "core/Limits.h"
 #include "core/LookupEngine.h"
 #include "core/Status.h"
@@ -50,41 +49,46 @@ const char* ViewModeText(const SettingsRecord& s) {
 }  // namespace
 
 void ConnectionMonitor::RefreshTick() {
-    const TableHold hold(*this);
-    const uint32_t probe = ProbeTcpTableSize();
-    // Paused or not, the history follows the machine.
-    RecordHistory();
+    if (stopped_) return;
+    // Skipped, not queued: the next tick reads afresh anyway.
+    if (reading_) {
+        ++skippedTicks_;
+        return;
+    }
     // Failed addresses become eligible again once every kFailedLookupsTicks ticks.
     if (++tickCount_ >= kFailedLookupsTicks) {
         tickCount_ = 0;
         if (lookups_) lookups_->EmptyFailedLookups();
     }
-
     if (creating_) {
         view_.SetStatus(1, StatusIconError, "");
         ShowSettingsLoadMessage(view_, platform_, outcome_);
     }
-    // A paused tick only probes; the last unpaused value stays for the resume.
-    if (paused_) return;
-
-    if (probe != lastTcpTableSize_ && settings_.autoRefresh == 1) {
-        const bool selected = view_.SelectedCount() > 0;
-        if (!selected || settings_.autoPauseOnSelect == 0) RebuildConnectionList();
-    }
-    if (creating_) view_.ScrollToTop();
-    lastTcpTableSize_ = probe;
-    UpdateTrayAndStatus();
+    StartRead({ReadRequest::Kind::Tick, creating_, paused_});
 }
 
-void ConnectionMonitor::RecordHistory() {
-    if (history_ == nullptr || !history_->Recording()) return;
-    // UDP sockets are kept whether the list shows them or not; a UDP table that cannot be read
-    // leaves them out, and the fatal check stays with the reads that need the table.
-    if (!udp_) udp_ = platform_.ReadUdpTable();
-    const bool udpRead = udp_->status != TableStatus::Failed;
-    history_->Observe(ReadTcp("CC->GetTcpTable()", fatal_line::kProbeTcp),
-                      udpRead ? &*udp_ : nullptr, cache_);
-    if (!udpRead) udp_.reset();
+// The tick's decisions, taken against the state the UI has now.
+void ConnectionMonitor::LandTick(ReadResult& result, const InFlight& read) {
+    // A paused tick only probes; the last unpaused value stays for the resume.
+    if (paused_ || read.probeOnly) return;
+    count_ = result.count;
+
+    if (result.probe != lastTcpTableSize_ && settings_.autoRefresh == 1) {
+        const bool selected = view_.SelectedCount() > 0;
+        if (!selected || settings_.autoPauseOnSelect == 0) {
+            // Rows built under older settings, or not built because things changed during the
+            // read, are replaced by a fresh rebuild right after this landing.
+            if (result.rows && !rebuildPending_) {
+                ShowNewRows(result);
+                UpdateTrayAndStatus();
+            } else {
+                rebuildPending_ = true;
+            }
+        }
+    }
+    if (read.first) view_.ScrollToTop();
+    lastTcpTableSize_ = result.probe;
+    UpdateTrayAndStatus();
 }
 
 void ConnectionMonitor::UpdateTrayAndStatus() {
@@ -111,9 +115,13 @@ void ConnectionMonitor::ShowConnectionCount() {
 }
 
 void ConnectionMonitor::OnRefreshCommand() {
-    const TableHold hold(*this);
-    RebuildConnectionList();
-    ShowConnectionCount();
+    if (stopped_) return;
+    if (reading_) {
+        rebuildPending_ = true;
+        showCountPending_ = true;
+        return;
+    }
+    StartRead({ReadRequest::Kind::Rebuild, false, false, true});
 }
 
 void ConnectionMonitor::OnPauseCommand() {

@@ -1,5 +1,5 @@
 // How one table entry becomes a list row, or is dropped by the filters and the view mode.
-#include "core/ConnectionMonitor.h"
+#include "core/ConnectionRead.h"
 #include "core/Filters.h"
 #include "core/HostCache.h"
 #include "core/ServiceTable.h"
@@ -22,14 +22,15 @@ std::string LocalText(const SettingsRecord& s, std::string host, uint16_t port) 
 
 }  // namespace
 
-void ConnectionMonitor::AddTcpRow(const TcpEntry& entry) {
+void AddTcpRow(const SettingsRecord& settings, const HostCache& cache, const TcpEntry& entry,
+               ConnectionList& rows, std::vector<uint32_t>& unnamed) {
     const uint16_t localPort = PortNumber(entry.localPort);
     const uint16_t remotePort = PortNumber(entry.remotePort);
     const ConnectionRecord record{entry.localAddr, entry.remoteAddr, entry.localPort,
                                   entry.remotePort, entry.remoteAddr == 0};
 
-    if (TcpHostTestDrops(settings_, entry.localAddr, entry.remoteAddr)) return;
-    if (TcpPortTestDrops(settings_, localPort, remotePort)) return;
+    if (TcpHostTestDrops(settings, entry.localAddr, entry.remoteAddr)) return;
+    if (TcpPortTestDrops(settings, localPort, remotePort)) return;
 
     std::string localHost = entry.localAddr == 0 ? std::string("*") : AddressText(entry.localAddr);
 
@@ -41,45 +42,50 @@ void ConnectionMonitor::AddTcpRow(const TcpEntry& entry) {
     } else {
         remote = AddressText(entry.remoteAddr);
     }
-    // An address not in the cache keeps its dotted text and is asked for once the rows are
-    // built.
-    if (const std::string* name = cache_.NameOf(entry.remoteAddr)) {
+    // An address not in the cache keeps its dotted text and is asked for.
+    if (const std::string* name = cache.NameOf(entry.remoteAddr)) {
         remote = *name;
     } else {
-        lookupRequests_.push_back(entry.remoteAddr);
+        unnamed.push_back(entry.remoteAddr);
     }
     if (shownRemotePort != 0) {
         remote += ':';
-        remote += GetServiceName(shownRemotePort, settings_.serviceNames != 0);
+        remote += GetServiceName(shownRemotePort, settings.serviceNames != 0);
     }
     CutUtf8(remote, kMaxColumnText);
 
-    std::string local = LocalText(settings_, std::move(localHost), localPort);
+    std::string local = LocalText(settings, std::move(localHost), localPort);
 
-    if (!TcpDecisionKeeps(settings_, entry.state)) return;
+    if (!TcpDecisionKeeps(settings, entry.state)) return;
 
-    rows_.push_back(ConnectionRow{std::move(remote), std::move(local), kProtocolTcp,
-                                  StateName(entry.state), record});
+    rows.push_back(ConnectionRow{std::move(remote), std::move(local), StateName(entry.state),
+                                 record, kProtocolTcp});
 }
 
-void ConnectionMonitor::AddUdpRow(const UdpEntry& entry) {
+void AddUdpRow(const SettingsRecord& settings, const HostCache& cache, const UdpEntry& entry,
+               ConnectionList& rows) {
     const uint16_t port = PortNumber(entry.localPort);
-    if (UdpPortTestDrops(settings_, port)) return;
-    if (UdpHostTestDrops(settings_, entry.localAddr)) return;
+    if (UdpPortTestDrops(settings, port)) return;
+    if (UdpHostTestDrops(settings, entry.localAddr)) return;
 
     // UDP rows name their local address from the cache, so 127.0.0.1 reads "localhost".
     std::string host;
     if (entry.localAddr == 0) {
         host = "*";
-    } else if (const std::string* name = cache_.NameOf(entry.localAddr)) {
+    } else if (const std::string* name = cache.NameOf(entry.localAddr)) {
         host = *name;
     } else {
         host = AddressText(entry.localAddr);
     }
-    std::string local = LocalText(settings_, std::move(host), port);
+    std::string local = LocalText(settings, std::move(host), port);
 
-    if (settings_.showUdp != 1) return;
-    rows_.push_back(ConnectionRow{"*:*", std::move(local), kProtocolUdp, {}, std::nullopt});
+    if (settings.showUdp != 1) return;
+    // The local end only, so the row can be found again after the next rebuild.
+    rows.push_back(ConnectionRow{"*:*",
+                                 std::move(local),
+                                 {},
+                                 ConnectionRecord{entry.localAddr, 0, entry.localPort, 0, true},
+                                 kProtocolUdp});
 }
 
 }  // namespace tarvex

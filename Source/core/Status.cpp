@@ -13,7 +13,6 @@ namespace {
 constexpr std::size_t kWarningTextMax = 16383;
 constexpr std::size_t kFatalCaptionMax = 127;
 constexpr std::size_t kFatalBodyMax = 255;
-constexpr std::size_t kErrorTextMax = 255;
 
 // The timer restart after a warning is the refresh timer's own step, so a refusal is
 // reported as that step's failure.
@@ -94,7 +93,7 @@ void FatalError(View& view, Platform& platform, const char* what, int line, cons
 
 std::string LastErrorText(Platform& platform, int error) {
     std::string text = platform.ErrorText(error);
-    if (text.empty()) return "---Ошибка ???";
+    if (text.empty()) return kNoErrorText;
     CutUtf8(text, kErrorTextMax);
     return text;
 }

@@ -31,7 +31,10 @@ std::string FatalBody(const std::string& systemText, const char* file, int line)
 // Title of a source file: no directory, no extension.
 std::string FileTitle(const char* path);
 
-// The system text of an error, or "---Ошибка ???" when there is none.
+// Said in place of the system's text for an error that has none.
+inline constexpr const char* kNoErrorText = "---Ошибка ???";
+
+// The system text of an error, or kNoErrorText when there is none.
 std::string LastErrorText(Platform& platform, int error);
 
 }  // namespace tarvex

@@ -1,7 +1,11 @@
-// Table sampling, the change probe, counting and the refresh timer.
+// Table sampling through the reader, the change probe's landing, rows and the refresh timer.
 #include <cstddef>
+#include <utility>
 
 #include "core/ConnectionMonitor.h"
+#include "core/HistoryRecorder.h"
+#include "core/HostCache.h"
+#include "core/KeepPlace.h"
 #include "core/Limits.h"
 #include "core/LookupEngine.h"
 #include "core/Status.h"
@@ -14,74 +18,90 @@ namespace {
 // The construction's timer step is reported as the construction's.
 constexpr const char* kInitFile = "Init";
 
-// Outside a tick a table copy lives only as long as the operation that read it.
-template <class Table>
-void ReleaseUnlessHeld(bool held, std::optional<Table>& table) {
-    if (!held) table.reset();
-}
-
 }  // namespace
 
 ConnectionMonitor::ConnectionMonitor(Platform& platform, View& view, SettingsRecord& settings,
                                      HostCache& cache)
-    : platform_(platform), view_(view), settings_(settings), cache_(cache) {}
+    : platform_(platform),
+      view_(view),
+      settings_(settings),
+      cache_(cache),
+      ownReader_(std::make_unique<InlineReader>(platform)),
+      reader_(*ownReader_) {}
 
-const TcpTable& ConnectionMonitor::ReadTcp(const char* failedStep, int line) {
-    if (!holdTables_ || !tcp_) {
-        tcp_ = platform_.ReadTcpTable();
-        if (tcp_->status == TableStatus::Failed) {
-            FatalError(view_, platform_, failedStep, line, __FILE__, tcp_->error);
-        }
-    }
-    return *tcp_;
-}
+ConnectionMonitor::ConnectionMonitor(Platform& platform, View& view, SettingsRecord& settings,
+                                     HostCache& cache, ConnectionReader& reader)
+    : platform_(platform), view_(view), settings_(settings), cache_(cache), reader_(reader) {}
 
-const UdpTable& ConnectionMonitor::ReadUdp(const char* failedStep, int line) {
-    if (!holdTables_ || !udp_) {
-        udp_ = platform_.ReadUdpTable();
-        if (udp_->status == TableStatus::Failed) {
-            FatalError(view_, platform_, failedStep, line, __FILE__, udp_->error);
-        }
-    }
-    return *udp_;
-}
-
-uint32_t ConnectionMonitor::ProbeTcpTableSize() {
-    const uint32_t size = ReadTcp("CC->GetTcpTable()", fatal_line::kProbeTcp).SizeValue();
-    ReleaseUnlessHeld(holdTables_, tcp_);
-    return size;
-}
-
-uint32_t ConnectionMonitor::CountConnections() {
-    std::size_t count = 0;
-    if (settings_.showUdp == 1)
-        count += ReadUdp("CC->GetUdpTable()", fatal_line::kCountUdp).entries.size();
-    count += ReadTcp("CC->GetTcpTable()", fatal_line::kCountTcp).entries.size();
-    ReleaseUnlessHeld(holdTables_, udp_);
-    ReleaseUnlessHeld(holdTables_, tcp_);
-    return static_cast<uint32_t>(count);
+void ConnectionMonitor::StartRead(InFlight read) {
+    ReadRequest request;
+    request.kind = read.kind;
+    request.lastProbe = lastTcpTableSize_;
+    request.probeOnly = read.probeOnly;
+    request.rowsMayBeDue = !paused_ && settings_.autoRefresh == 1;
+    request.settings = settings_;
+    request.cache = cache_;
+    // Paused or not, the history follows the machine, once per tick.
+    if (history_ && read.kind == ReadRequest::Kind::Tick) request.history = history_->NextHandOff();
+    inFlight_ = read;
+    reading_ = true;
+    reader_.Start(std::move(request),
+                  [this](ReadResult result) { OnReadLanded(std::move(result)); });
 }
 
 void ConnectionMonitor::RebuildConnectionList() {
-    const TableHold hold(*this);
-    // Both tables are taken before the rows are touched: a failed read ends the program
-    // while the view still shows a consistent list.
-    const UdpTable* udp = nullptr;
-    if (settings_.showUdp == 1) udp = &ReadUdp("GetUdpTable()", fatal_line::kRebuildUdp);
-    const TcpTable& tcp = ReadTcp("GetTcpTable()", fatal_line::kRebuildTcp);
-
-    FreeConnectionRecords();
-    lookupRequests_.clear();
-    rows_.reserve((udp ? udp->entries.size() : 0) + tcp.entries.size());
-    if (udp) {
-        for (const UdpEntry& entry : udp->entries) AddUdpRow(entry);
+    if (stopped_) return;
+    if (reading_) {
+        rebuildPending_ = true;
+        return;
     }
-    for (const TcpEntry& entry : tcp.entries) AddTcpRow(entry);
+    StartRead({ReadRequest::Kind::Rebuild});
+}
+
+void ConnectionMonitor::OnReadLanded(ReadResult result) {
+    reading_ = false;
+    if (stopped_) return;
+    const InFlight read = inFlight_;
+    lastReadDuration_ = result.duration;
+    if (result.failure) {
+        FatalError(view_, platform_, result.failure->step, result.failure->line, __FILE__,
+                   result.failure->error);
+    }
+    if (read.kind == ReadRequest::Kind::Tick) {
+        LandTick(result, read);
+    } else {
+        LandRebuild(result, read);
+    }
+    if (rebuildPending_ && !reading_) {
+        const bool showCount = std::exchange(showCountPending_, false);
+        rebuildPending_ = false;
+        StartRead({ReadRequest::Kind::Rebuild, false, false, showCount});
+    }
+    if (readLanded) readLanded(result.duration);
+}
+
+void ConnectionMonitor::LandRebuild(ReadResult& result, const InFlight& read) {
+    count_ = result.count;
+    ShowNewRows(result);
+    UpdateTrayAndStatus();
+    if (read.showCount) ShowConnectionCount();
+}
+
+// One step: the rows, the place the user was reading and the cleared selection.
+void ConnectionMonitor::ShowNewRows(ReadResult& result) {
+    const int top = KeptTopRow(rows_, view_.TopRow(), *result.rows);
+    // The view lets go of the old rows before they are freed.
+    const ConnectionList previous = std::exchange(rows_, std::move(*result.rows));
+    unnamed_ = std::move(result.unnamed);
+    // Addresses the cache copy could not name are asked for in row order. A name that came in
+    // while the read ran is not asked for again: the cache holds it now.
     if (lookups_) {
-        for (const uint32_t address : lookupRequests_) lookups_->RequestAutoLookup(address);
+        for (const uint32_t address : unnamed_) {
+            if (!cache_.NameOf(address)) lookups_->RequestAutoLookup(address);
+        }
     }
     view_.ShowRows(rows_);
-    UpdateTrayAndStatus();
+    if (top >= 0) view_.SetTopRow(top);
 }
 
 int ConnectionMonitor::GetSelectedIndex() const {
@@ -91,8 +111,8 @@ int ConnectionMonitor::GetSelectedIndex() const {
 
 const ConnectionRecord* ConnectionMonitor::GetRowRecord(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= rows_.size()) return nullptr;
-    const auto& record = rows_[static_cast<std::size_t>(index)].record;
-    return record ? &*record : nullptr;
+    const ConnectionRow& row = rows_[static_cast<std::size_t>(index)];
+    return row.HasRecord() ? &row.record : nullptr;
 }
 
 void ConnectionMonitor::FreeConnectionRecords() { rows_.clear(); }

@@ -29,6 +29,10 @@ class View {
     virtual int SelectedIndex() const = 0;
     virtual int SelectedCount() const = 0;
     virtual void ScrollToTop() = 0;
+    // The row at the top of the list's viewport, -1 when none is shown; and the one to show
+    // there (the list scrolls only as far as it can).
+    virtual int TopRow() const = 0;
+    virtual void SetTopRow(int row) = 0;
 
     // Status field 1 (with icon 0..5), 2 or 3. Must be safe to call from any thread.
     virtual void SetStatus(int field, int icon, const std::string& text) = 0;

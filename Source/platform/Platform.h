@@ -184,6 +184,9 @@ class Platform {
     // (addresses and ports compared as numbers in host order).
     virtual TcpTable ReadTcpTable() = 0;
     virtual UdpTable ReadUdpTable() = 0;
+    // The same tables in whatever order the system gives: enough to count, cheaper to have.
+    virtual TcpTable ReadTcpTableUnsorted() { return ReadTcpTable(); }
+    virtual UdpTable ReadUdpTableUnsorted() { return ReadUdpTable(); }
 
     // Changes a TCP entry; the one change there is, state 12 (delete TCB), ends the connection
     // of exactly that local and remote address and port. 0, or the errno of the refusal.

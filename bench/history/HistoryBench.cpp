@@ -4,17 +4,22 @@
 // a smoke run. The exit code says only whether every row was stored, never how fast.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "core/History.h"
 #include "core/HistorySettings.h"
+#include "gui/app/LagProbe.h"
 #include "gui/workers/HistoryWriter.h"
 #include "platform/history/HistoryDatabase.h"
 
@@ -89,6 +94,87 @@ void PrintHandOver(const char* what, const Run& run) {
                 run.medianHandOverMs, run.worstHandOverMs, run.figures.written);
 }
 
+// A stand-in for the reader thread: at each tick of the UI thread it hands the next refresh
+// to the writer, as the program's reader does right after its read.
+class ReaderStandIn {
+  public:
+    ReaderStandIn(std::vector<history::Batch> batches, HistoryWriter* writer)
+        : batches_(std::move(batches)), writer_(writer), thread_([this] { Run(); }) {}
+    ~ReaderStandIn() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    void Tick() {
+        {
+            const std::lock_guard lock(mutex_);
+            ++due_;
+        }
+        wake_.notify_one();
+    }
+
+  private:
+    void Run() {
+        std::size_t next = 0;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || due_ > 0; });
+            if (stop_) return;
+            --due_;
+            lock.unlock();
+            if (writer_ && next < batches_.size()) writer_->Submit(std::move(batches_[next]));
+            ++next;
+            lock.lock();
+        }
+    }
+
+    std::vector<history::Batch> batches_;
+    HistoryWriter* writer_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    int due_ = 0;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+// The worst lateness (us) of the UI thread's event loop, as the lag probe saw it, over 60 ticks
+// `gapMs` apart, with the history written (`path` given) or not.
+int64_t WorstUiLag(QCoreApplication& app, const QString& path, int perRefresh, int gapMs,
+                   const QString& report) {
+    std::unique_ptr<HistoryWriter> writer;
+    if (!path.isEmpty()) {
+        writer = std::make_unique<HistoryWriter>(path, history::PolicyOf({}), [] { return kNow; });
+        writer->Start();
+    }
+    std::vector<history::Batch> batches;
+    for (int r = 0; r < kRefreshes; ++r) batches.push_back(Refresh(r, perRefresh));
+    {
+        auto probe = std::make_unique<LagProbe>(report);
+        ReaderStandIn reader(std::move(batches), writer.get());
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, &app, [&] {
+            reader.Tick();
+            if (++ticks == kRefreshes) app.quit();
+        });
+        tick.start(gapMs);
+        app.exec();
+        if (writer) writer->WaitIdle();
+        probe.reset();  // writes the report
+    }
+    int64_t worst = 0;
+    QFile file(report);
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    while (!file.atEnd()) {
+        const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+        if (fields.size() >= 2) worst = std::max<int64_t>(worst, fields[1].toLongLong());
+    }
+    return worst;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,6 +198,18 @@ int main(int argc, char** argv) {
     char what[32];
     std::snprintf(what, sizeof what, "every %d ms:", gapMs);
     PrintHandOver(what, paced);
+
+    // The UI thread's worst delay, by the lag probe, with the history off and on.
+    QTemporaryDir lag;
+    const int lagGapMs = quick ? 20 : 100;
+    const int64_t off =
+        WorstUiLag(app, {}, perRefresh, lagGapMs, lag.filePath(QStringLiteral("off.txt")));
+    const int64_t on = WorstUiLag(app, lag.filePath(QStringLiteral("history.sqlite")), perRefresh,
+                                  lagGapMs, lag.filePath(QStringLiteral("on.txt")));
+    std::printf(
+        "UI thread's worst delay: %.1f ms without history, %.1f ms with (60 ticks %d ms "
+        "apart)\n",
+        off / 1000.0, on / 1000.0, lagGapMs);
 
     history::HistoryDatabase db;
     if (!db.Open(path, history::HistoryDatabase::Mode::Read)) return 1;

@@ -211,7 +211,8 @@ TEST_F(RowsTest, MissingTablesAreEmptyWithoutMessage) {
     platform.tcp = {TableStatus::NoTable, {}, 0};
     platform.udp = {TableStatus::NoTable, {}, 0};
 
-    EXPECT_EQ(monitor.ProbeTcpTableSize(), 0u);
+    monitor.RefreshTick();
+    EXPECT_EQ(monitor.LastTcpTableSize(), 0u);
     monitor.OnRefreshCommand();
 
     EXPECT_TRUE(view.rows.empty());
@@ -221,50 +222,80 @@ TEST_F(RowsTest, MissingTablesAreEmptyWithoutMessage) {
 
 TEST_F(RowsTest, ProbeFollowsTheNumberOfTcpEntriesOnly) {
     settings.showUdp = 1;
+    ReadRequest probe;
+    probe.probeOnly = true;
+    probe.settings = settings;
+    const auto probeValue = [&] { return ReadConnections(platform, probe).probe; };
     platform.tcp.entries = Established(2);
-    const uint32_t two = monitor.ProbeTcpTableSize();
+    const uint32_t two = probeValue();
     platform.udp.entries = {Udp("0.0.0.0", 68)};
-    EXPECT_EQ(monitor.ProbeTcpTableSize(), two);
+    EXPECT_EQ(probeValue(), two);
     platform.tcp.entries[0].state = 11;
-    EXPECT_EQ(monitor.ProbeTcpTableSize(), two);
+    EXPECT_EQ(probeValue(), two);
     platform.tcp.entries = Established(3);
-    EXPECT_NE(monitor.ProbeTcpTableSize(), two);
+    EXPECT_NE(probeValue(), two);
     EXPECT_EQ(platform.udpReads, 0);
 }
 
-// A table that cannot be read stops the program naming the step, its line and file.
+// A table that cannot be read stops the program naming the step, its line and file. The step
+// is the operation the read stood for: the probe, the count or the rebuild.
 TEST_F(RowsTest, UnreadableTableIsFatalWithTheStepsReport) {
     enum class Broken { Tcp, Udp };
+    using Run = std::function<void(ConnectionMonitor&, FakePlatform&)>;
+    const auto breakIt = [](FakePlatform& p, Broken which) {
+        if (which == Broken::Tcp) p.tcp = {TableStatus::Failed, {}, EACCES};
+        if (which == Broken::Udp) p.udp = {TableStatus::Failed, {}, ENOMEM};
+    };
     const struct {
         const char* name;
         Broken broken;
-        std::function<void(ConnectionMonitor&)> run;
+        Run run;
         std::string caption;
         int line;
     } cases[] = {
-        {"rebuild UDP", Broken::Udp, [](auto& m) { m.RebuildConnectionList(); },
+        {"rebuild UDP", Broken::Udp,
+         [&](auto& m, auto& p) {
+             breakIt(p, Broken::Udp);
+             m.RebuildConnectionList();
+         },
          "Ошибка GetUdpTable()", 169},
-        {"rebuild TCP", Broken::Tcp, [](auto& m) { m.RebuildConnectionList(); },
+        {"rebuild TCP", Broken::Tcp,
+         [&](auto& m, auto& p) {
+             breakIt(p, Broken::Tcp);
+             m.RebuildConnectionList();
+         },
          "Ошибка GetTcpTable()", 178},
-        {"probe", Broken::Tcp, [](auto& m) { m.ProbeTcpTableSize(); }, "Ошибка CC->GetTcpTable()",
-         514},
-        {"count UDP", Broken::Udp, [](auto& m) { m.CountConnections(); },
-         "Ошибка CC->GetUdpTable()", 535},
-        {"count TCP", Broken::Tcp, [](auto& m) { m.CountConnections(); },
-         "Ошибка CC->GetTcpTable()", 544},
-        {"tick probes first", Broken::Tcp, [](auto& m) { m.RefreshTick(); },
+        {"tick probes first", Broken::Tcp,
+         [&](auto& m, auto& p) {
+             breakIt(p, Broken::Tcp);
+             m.RefreshTick();
+         },
          "Ошибка CC->GetTcpTable()", 514},
+        {"tick that only counts", Broken::Udp,
+         [&](auto& m, auto& p) {
+             m.RefreshTick();
+             breakIt(p, Broken::Udp);
+             m.RefreshTick();
+         },
+         "Ошибка CC->GetUdpTable()", 535},
+        {"tick that rebuilds", Broken::Udp,
+         [&](auto& m, auto& p) {
+             m.RefreshTick();
+             p.tcp.entries = Established(3);
+             breakIt(p, Broken::Udp);
+             m.RefreshTick();
+         },
+         "Ошибка GetUdpTable()", 169},
     };
     settings.showUdp = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakePlatform broken;
-        if (c.broken == Broken::Tcp) broken.tcp = {TableStatus::Failed, {}, EACCES};
-        if (c.broken == Broken::Udp) broken.udp = {TableStatus::Failed, {}, ENOMEM};
+        broken.tcp.entries = Established(2);
         const int error = c.broken == Broken::Tcp ? EACCES : ENOMEM;
         ConnectionMonitor m(broken, view, settings, cache);
         try {
-            c.run(m);
+            c.run(m, broken);
             ADD_FAILURE() << "no fatal stop";
         } catch (const FatalStop& stop) {
             EXPECT_EQ(stop.caption, c.caption);

@@ -210,7 +210,8 @@ class HistoryRecorderTest : public MonitorFixture {
     HistoryRecorderTest() { monitor.SetHistory(&recorder); }
 
     int64_t now = 1000;
-    CollectingSink sink;
+    std::shared_ptr<CollectingSink> collected = std::make_shared<CollectingSink>();
+    std::vector<Batch>& batches = collected->batches;
     history::HistoryRecorder recorder{view, [this] { return now; }};
 };
 
@@ -219,20 +220,20 @@ TEST_F(HistoryRecorderTest, EachTickHandsItsTablesWhileOnPausedOrNot) {
     platform.udp.entries = {Udp("0.0.0.0", 53)};
     settings.showUdp = 0;
     monitor.RefreshTick();
-    EXPECT_TRUE(sink.batches.empty()) << "history is off by default";
+    EXPECT_TRUE(batches.empty()) << "history is off by default";
 
-    recorder.Start(sink);
+    recorder.Start(collected);
     monitor.RefreshTick();
     monitor.OnPauseCommand();
     now = 2000;
     monitor.RefreshTick();
-    ASSERT_EQ(sink.batches.size(), 2u);
-    EXPECT_EQ(sink.batches[0].size(), 3u) << "UDP sockets are kept even while the list hides them";
-    EXPECT_EQ(sink.batches[1].begin()->second.lastSeenMs, 2000);
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(batches[0].size(), 3u) << "UDP sockets are kept even while the list hides them";
+    EXPECT_EQ(batches[1].begin()->second.lastSeenMs, 2000);
 
     recorder.Stop();
     monitor.RefreshTick();
-    EXPECT_EQ(sink.batches.size(), 2u);
+    EXPECT_EQ(batches.size(), 2u);
 }
 
 TEST_F(HistoryRecorderTest, AFailedFileSaysSoOncePausesAndTheMonitorGoesOn) {
@@ -248,8 +249,8 @@ TEST_F(HistoryRecorderTest, AFailedFileSaysSoOncePausesAndTheMonitorGoesOn) {
     int connections = 1;
     for (const auto& [status, message] : cases) {
         SCOPED_TRACE(message);
-        recorder.Start(sink);
-        sink.batches.clear();
+        recorder.Start(collected);
+        batches.clear();
         view.statusLog.clear();
         recorder.OnStoreStatus(status, "I/O error");
         recorder.OnStoreStatus(status, "I/O error");
@@ -260,12 +261,12 @@ TEST_F(HistoryRecorderTest, AFailedFileSaysSoOncePausesAndTheMonitorGoesOn) {
         platform.tcp.entries = Established(++connections);
         const int shown = view.rowsShown;
         monitor.RefreshTick();
-        EXPECT_TRUE(sink.batches.empty());
+        EXPECT_TRUE(batches.empty());
         EXPECT_GT(view.rowsShown, shown) << "the list still follows the machine";
     }
-    recorder.Start(sink);
+    recorder.Start(collected);
     monitor.RefreshTick();
-    EXPECT_EQ(sink.batches.size(), 1u) << "switching on again tries again";
+    EXPECT_EQ(batches.size(), 1u) << "switching on again tries again";
 }
 
 TEST(HistoryTable, ColumnsFollowTheListsRules) {

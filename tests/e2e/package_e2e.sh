@@ -22,7 +22,9 @@ fail() {
 # Installed into a prefix: every part in its place.
 cmake --install "$BUILD" --prefix "$WORK/prefix" >"$WORK/install.log" 2>&1 ||
     { cat "$WORK/install.log" >&2; fail "cmake --install"; }
-for part in bin/tarvex libexec/tarvex/tarvex-bin share/applications/$APP_ID.desktop \
+for part in bin/tarvex libexec/tarvex/tarvex-bin libexec/tarvex/tarvex-close-helper \
+    share/polkit-1/actions/org.quillon.tarvex.close-connection.policy \
+    share/applications/$APP_ID.desktop \
     share/icons/hicolor/scalable/apps/$APP_ID.svg share/metainfo/$APP_ID.metainfo.xml \
     share/doc/tarvex/html/index.html; do
     [[ -f $WORK/prefix/$part ]] || fail "not installed: $part"
@@ -48,6 +50,11 @@ for dependency in libqt6widgets6 libqt6network6 libqt6svg6 qt6-qpa-plugins; do
     [[ $depends == *"$dependency"* ]] || fail "the package does not depend on $dependency: $depends"
 done
 dpkg -x "$deb" "$WORK/root" || fail "dpkg -x"
+# The package's action names the helper where the package puts it.
+[[ -x $WORK/root/usr/libexec/tarvex/tarvex-close-helper ]] || fail "the package has no close helper"
+grep -Fq '"org.freedesktop.policykit.exec.path">/usr/libexec/tarvex/tarvex-close-helper<' \
+    "$WORK/root/usr/share/polkit-1/actions/org.quillon.tarvex.close-connection.policy" ||
+    fail "the package's polkit action does not name /usr/libexec/tarvex/tarvex-close-helper"
 [[ -x $WORK/root/usr/bin/tarvex && -x $WORK/root/usr/libexec/tarvex/tarvex-bin ]] ||
     fail "the package does not hold usr/bin/tarvex and usr/libexec/tarvex/tarvex-bin"
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$WORK/root/usr/bin/tarvex" --version) ||

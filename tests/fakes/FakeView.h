@@ -26,10 +26,18 @@ class FakeView : public View {
         rows = r;
         ++rowsShown;
         selected.clear();
+        // Like a real list, the scroll position stays within the rows there are.
+        if (rows.empty()) topRow = -1;
+        if (topRow >= static_cast<int>(rows.size())) topRow = static_cast<int>(rows.size()) - 1;
     }
     int SelectedIndex() const override { return selected.empty() ? -1 : selected.front(); }
     int SelectedCount() const override { return static_cast<int>(selected.size()); }
-    void ScrollToTop() override { ++scrolledToTop; }
+    void ScrollToTop() override {
+        ++scrolledToTop;
+        topRow = rows.empty() ? -1 : 0;
+    }
+    int TopRow() const override { return topRow; }
+    void SetTopRow(int row) override { topRow = row; }
     void SetStatus(int field, int icon, const std::string& text) override {
         status[field] = text;
         if (field == 1) statusIcon = icon;
@@ -68,6 +76,7 @@ class FakeView : public View {
     int rowsShown = 0;
     std::vector<int> selected;  // row indexes in the selected state, ascending
     int scrolledToTop = 0;
+    int topRow = -1;
     std::map<int, std::string> status;
     int statusIcon = -1;
     std::vector<std::string> statusLog;

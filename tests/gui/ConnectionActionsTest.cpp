@@ -91,6 +91,7 @@ TEST_F(ActionsTest, CloseAndWatchFromTheWindowActOnTheSelectedRow) {
     Build();
     SelectRow(2);
     Button(cmd::CloseConnection)->trigger();
+    WaitForReads();
     EXPECT_EQ(Field(1), "Успешное завершение подключения         ");
     EXPECT_EQ(Model()->rowCount(), 4);
     ASSERT_EQ(platform.setTcpEntries.size(), 1u);
@@ -98,9 +99,11 @@ TEST_F(ActionsTest, CloseAndWatchFromTheWindowActOnTheSelectedRow) {
 
     SelectRow(2);  // now localhost:http
     window->OnCommand(cmd::WatchHost);
+    WaitForReads();
     EXPECT_EQ(settings.hostFilterAddress, Addr("127.0.0.1"));
     EXPECT_EQ(Model()->rowCount(), 1);
     window->OnCommand(cmd::FiltersOff);
+    WaitForReads();
     EXPECT_EQ(Model()->rowCount(), 4);
 }
 
@@ -123,6 +126,7 @@ TEST_F(ActionsTest, ViewModeKeysSetTheModeTheCheckMarkAndField3) {
         ASSERT_NE(key, nullptr);
         EXPECT_EQ(key->shortcut(), QKeySequence(Qt::ALT | c.key));
         key->trigger();
+        WaitForReads();
         EXPECT_EQ(Field(3), QString::fromUtf8(c.field3));
         EXPECT_TRUE(MenuAction(c.command)->isChecked());
         EXPECT_TRUE(MenuAction(c.command)->isEnabled());

@@ -34,9 +34,9 @@ ConnectionList Rows(int count) {
     for (int i = 0; i < count; ++i) {
         rows.push_back({"10.0.0." + std::to_string(i % 250) + ":http",
                         "*:" + std::to_string(i),
-                        i % 2 ? kProtocolTcp : kProtocolUdp,
                         i % 2 ? "Установлено" : "",
-                        {}});
+                        {},
+                        i % 2 ? kProtocolTcp : kProtocolUdp});
     }
     return rows;
 }
@@ -116,6 +116,7 @@ TEST_F(ListTest, RefreshKeepsTheScrollPositionAndClearsTheSelection) {
 
     platform.tcp.entries.push_back(Tcp(5, "10.0.0.2", 2000, "10.0.0.8", 80));
     window->OnCommand(cmd::Refresh);
+    WaitForReads();
     QTest::qWait(20);  // the view lays its rows out again later
 
     EXPECT_EQ(Model()->rowCount(), 304);
@@ -124,9 +125,57 @@ TEST_F(ListTest, RefreshKeepsTheScrollPositionAndClearsTheSelection) {
     EXPECT_EQ(Field(2), "304/304 соединения ");
 }
 
+// The list keeps the user's place: the connection at the top of the viewport stays there.
+TEST_F(ListTest, RebuildKeepsTheTopRowsConnectionAtTheTop) {
+    const auto ports = [](uint16_t from, uint16_t to) {
+        std::vector<TcpEntry> out;
+        for (uint16_t port = from; port < to; ++port) {
+            out.push_back(Tcp(5, "10.0.0.2", port, "10.0.0.7", 80));
+        }
+        return out;
+    };
+    const auto join = [](std::vector<TcpEntry> a, const std::vector<TcpEntry>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const struct {
+        const char* name;
+        std::vector<TcpEntry> after;
+        QString top;  // local text of the top row afterwards; empty: no rows
+    } cases[] = {
+        {"rows added above", join(ports(500, 550), ports(1000, 1300)), "10.0.0.2:1100"},
+        {"rows removed above", ports(1050, 1300), "10.0.0.2:1100"},
+        {"top row removed", join(ports(1000, 1100), ports(1101, 1300)), "10.0.0.2:1101"},
+        {"empty list", {}, ""},
+    };
+    platform.udp.entries.clear();
+    platform.tcp.entries = ports(1000, 1300);
+    BuildShown(500, 300);
+    QScrollBar* bar = List()->verticalScrollBar();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.tcp.entries = ports(1000, 1300);
+        window->OnCommand(cmd::Refresh);
+        WaitForReads();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 100; }));
+        bar->setValue(100);
+        ASSERT_EQ(Cell(window->TopRow(), 1), "10.0.0.2:1100");
+
+        platform.tcp.entries = c.after;
+        window->OnCommand(cmd::Refresh);
+        WaitForReads();
+        if (c.top.isEmpty()) {
+            EXPECT_EQ(window->TopRow(), -1);
+            continue;
+        }
+        EXPECT_EQ(Cell(window->TopRow(), 1), c.top);
+        EXPECT_EQ(List()->rowAt(0), window->TopRow());
+    }
+}
+
 TEST_F(ListTest, DoubleClickOnARowWithoutHostPartReportsIt) {
     Build();
-    const ConnectionList rows = {{"nohost", "*:1", kProtocolTcp, "", {}}};
+    const ConnectionList rows = {{"nohost", "*:1", "", {}, kProtocolTcp}};
     window->ShowRows(rows);
     emit List()->doubleClicked(Model()->index(0, 0));
     EXPECT_EQ(Field(1), "Не мог получить информацию....");

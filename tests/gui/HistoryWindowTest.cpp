@@ -48,6 +48,7 @@ class HistoryWindowTest : public WindowFixture {
         window->warningPresenter = [this](const QString& text) { warnings << text; };
         window->historyFiles = {IniPath(), DatabasePath()};
         window->Construct();
+        WaitForReads();
         return *window;
     }
 
@@ -74,7 +75,9 @@ TEST_F(HistoryWindowTest, KeepHistoryIsOffByDefaultAndItsChoiceIsKeptBesideTheVi
 
     keep->trigger();
     EXPECT_TRUE(keep->isChecked());
+    // The tick's read hands what it saw to the writer from the reader thread.
     window->Monitor().RefreshTick();
+    WaitForReads();
     window->History()->WaitIdle();
     {
         history::HistoryDatabase db;

@@ -120,6 +120,7 @@ TEST_F(HostDialogsTest, ResolveCommandAnnouncesTheLookupAndItsAnswer) {
     EXPECT_EQ(Field(1), "Resolve :: 10.0.0.9 :: nine.example");
     EXPECT_EQ(Cell(RowOf("10.0.0.9:https"), 0), "10.0.0.9:https") << "refreshOnResolve is off";
     window->OnCommand(cmd::Refresh);
+    WaitForReads();
     EXPECT_GE(RowOf("nine.example:https"), 0);
 }
 

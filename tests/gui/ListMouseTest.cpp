@@ -62,7 +62,7 @@ class ListMouseTest : public WindowFixture {
 TEST_F(ListMouseTest, DoubleClickActsOnlyOnTheFirstColumn) {
     BuildShown();
     // A row without a host part reports it on a double click that counts.
-    const ConnectionList rows = {{"nohost", "*:1", kProtocolTcp, "Установлено", {}}};
+    const ConnectionList rows = {{"nohost", "*:1", "Установлено", {}, kProtocolTcp}};
     window->ShowRows(rows);
     const struct {
         int column;
@@ -163,11 +163,13 @@ TEST_F(ListMouseTest, PressBelowTheRowsEndsThePauseOfASelection) {
     Click(CellCentre(2, 0));
     platform.tcp.entries.push_back(Tcp(5, "10.0.0.2", 40001, "10.0.0.7", 80));
     window->Monitor().RefreshTick();
+    WaitForReads();
     EXPECT_EQ(Model()->rowCount(), 3) << "a selected row holds the list";
 
     Click(BelowTheRows());
     platform.tcp.entries.push_back(Tcp(5, "10.0.0.2", 40002, "10.0.0.7", 80));
     window->Monitor().RefreshTick();
+    WaitForReads();
     EXPECT_EQ(Model()->rowCount(), 5);
 }
 

@@ -304,6 +304,7 @@ TEST_F(OptionsSheetWindowTest, CommandOpensTheSheetAndClosingAppliesItsEffects) 
         sheet.Tabs()->setCurrentIndex(static_cast<int>(Page::Filter));
         // The switch empties the list of TCP rows at once.
         sheet.PageWidget(Page::Filter)->findChild<QCheckBox*>("1744")->click();
+        WaitForReads();
         for (int row = 0; row < Model()->rowCount(); ++row) EXPECT_NE(Cell(row, 2), "TCP");
         sheet.Tabs()->setCurrentIndex(static_cast<int>(Page::Lookup));
         auto* limit = sheet.PageWidget(Page::Lookup)->findChild<QLineEdit*>("1750");
@@ -312,6 +313,7 @@ TEST_F(OptionsSheetWindowTest, CommandOpensTheSheetAndClosingAppliesItsEffects) 
         return sheet.result();
     });
     window->OnCommand(cmd::Options);
+    WaitForReads();
     EXPECT_EQ(shownBefore, 3);
     EXPECT_EQ(settings.alwaysOnTop, 1u);
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -319,7 +321,7 @@ TEST_F(OptionsSheetWindowTest, CommandOpensTheSheetAndClosingAppliesItsEffects) 
     EXPECT_EQ(window->geometry().topLeft(), geometry.topLeft());
     EXPECT_EQ(settings.maxLookups, 5);
     EXPECT_EQ(window->Lookups().Pending().Slots(), 5);  // the table made anew
-    EXPECT_EQ(Model()->rowCount(), 1);  // the UDP row only
+    EXPECT_EQ(Model()->rowCount(), 1);                  // the UDP row only
 
     // Next time: at the page shown first last ("Поиск "); Cancel takes it all back.
     int page = -1;

@@ -53,7 +53,13 @@ class WindowFixture : public ::testing::Test {
         window = std::make_unique<MainWindow>(platform, settings, outcome);
         window->warningPresenter = [this](const QString& text) { warnings << text; };
         window->Construct();
+        WaitForReads();
         return *window;
+    }
+
+    // Reads run on the reader thread: waits until the last one asked for has landed.
+    void WaitForReads() {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->Monitor().ReadInFlight(); }, 10000));
     }
 
     MainWindow& BuildShown(int width = 600, int height = 400) {

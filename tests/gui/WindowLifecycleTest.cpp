@@ -69,7 +69,8 @@ TEST_F(LifecycleTest, RecordedRectangleIsFittedToTheScreenAndSavedFitted) {
 }
 
 // With a stored interval of 0 the list was refreshed every 10 ms however long a refresh took.
-// Each refresh here takes 40 ms by the window's clock: the next waits at least 120 ms after it.
+// Each read here takes 40 ms on the reader thread: the next tick waits at least 120 ms after it
+// has landed.
 TEST_F(LifecycleTest, NextRefreshWaitsThreeTimesTheLastRefreshDuration) {
     struct Case {
         uint32_t intervalMs;
@@ -79,13 +80,14 @@ TEST_F(LifecycleTest, NextRefreshWaitsThreeTimesTheLastRefreshDuration) {
         SCOPED_TRACE(c.intervalMs);
         settings.refreshInterval = c.intervalMs;
         Build();
-        std::chrono::nanoseconds now{};
-        window->refreshClock = [&now] { return now += std::chrono::milliseconds(40); };
+        window->readDuration = [](auto) { return std::chrono::milliseconds(40); };
         auto* timer = window->findChild<QTimer*>(QStringLiteral("702"));
         ASSERT_NE(timer, nullptr);
         const uint32_t ticks = window->Monitor().TickCount();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->Monitor().TickCount() > ticks; }));
-        EXPECT_TRUE(timer->isActive());
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return window->Monitor().TickCount() > ticks && !window->Monitor().ReadInFlight() &&
+                   timer->isActive();
+        }));
         EXPECT_EQ(timer->interval(), c.expectedWaitMs);
         EXPECT_EQ(settings.refreshInterval, c.intervalMs);  // stored as the user set it
         window.reset();
@@ -206,11 +208,13 @@ TEST_F(LifecycleTest, RefreshTimerTicksTheMonitorAndCanBeReplacedOrStopped) {
 }
 
 TEST_F(LifecycleTest, TrayTipStartsAsTheNameAndIsCutAt63Characters) {
-    Build();
+    window = std::make_unique<MainWindow>(platform, settings, SettingsLoadOutcome::Loaded);
+    window->Construct();
     auto* tray = window->findChild<QSystemTrayIcon*>();
     ASSERT_NE(tray, nullptr);
+    // The first cycle's read lands after the construction has added the icon.
     EXPECT_EQ(tray->toolTip(), "Tarvex");
-    window->Monitor().RefreshTick();
+    WaitForReads();
     EXPECT_EQ(tray->toolTip(), "Tarvex (3 подключений)");
 
     std::string longTip;

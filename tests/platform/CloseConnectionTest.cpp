@@ -72,9 +72,9 @@ class CloseConnectionTest : public ::testing::Test {
     // Index of the client's row in the list, -1 when it is not listed.
     int ClientRowIndex() const {
         for (std::size_t i = 0; i < view.rows.size(); ++i) {
-            const auto& record = view.rows[i].record;
-            if (record && record->localPort == clientRow.localPort &&
-                record->remotePort == clientRow.remotePort) {
+            const auto& row = view.rows[i];
+            if (row.HasRecord() && row.record.localPort == clientRow.localPort &&
+                row.record.remotePort == clientRow.remotePort) {
                 return static_cast<int>(i);
             }
         }

@@ -43,7 +43,8 @@ class Datagram {
         return *this;
     }
     Datagram& Socket(uint8_t family, uint8_t state, const char* local, uint16_t localPort,
-                     const char* remote, uint16_t remotePort, uint16_t flags = 0) {
+                     const char* remote, uint16_t remotePort, uint16_t flags = 0,
+                     uint16_t type = SOCK_DIAG_BY_FAMILY) {
         inet_diag_msg msg{};
         msg.idiag_family = family;
         msg.idiag_state = state;
@@ -58,7 +59,7 @@ class Datagram {
             msg.id.idiag_src[0] = Addr(local);
             msg.id.idiag_dst[0] = Addr(remote);
         }
-        return Message(SOCK_DIAG_BY_FAMILY, std::as_bytes(std::span(&msg, 1)), flags);
+        return Message(type, std::as_bytes(std::span(&msg, 1)), flags);
     }
     Datagram& Done(int code = 0) { return Message(NLMSG_DONE, std::as_bytes(std::span(&code, 1))); }
     Datagram& Error(int code) {
@@ -155,6 +156,11 @@ TEST(SockDiagParser, FramingAndErrors) {
          0},
         {"socket payload too short", Datagram().Message(SOCK_DIAG_BY_FAMILY, shortPayload),
          Status::Error, EBADMSG, false, 0},
+        {"socket of the both-families request",
+         Datagram().Socket(AF_INET, 10, "127.0.0.1", 80, "0.0.0.0", 0, 0, TCPDIAG_GETSOCK).Done(),
+         Status::Done, 0, false, 1},
+        {"its payload too short", Datagram().Message(TCPDIAG_GETSOCK, shortPayload), Status::Error,
+         EBADMSG, false, 0},
         {"kernel error", Datagram().Error(-EPERM), Status::Error, EPERM, false, 0},
         {"error code out of range", Datagram().Error(INT_MIN), Status::Error, EBADMSG, false, 0},
         {"positive error code", Datagram().Error(5), Status::Error, EBADMSG, false, 0},
@@ -261,6 +267,44 @@ TEST(SockDiagParser, DatagramsFromAnotherSenderAreIgnored) {
     EXPECT_EQ(ParseUdpDiag(AsBytes(recorded), DiagReply{4242, kOurs.sequence}, udp).status,
               Status::More);
     EXPECT_TRUE(udp.empty());
+}
+
+// An exact request's answer: the one socket the kernel found, as it names it, or its refusal.
+TEST(SockDiagParser, AnExactAnswerGivesTheSocketAsTheKernelNamesIt) {
+    std::optional<DiagSocket> found;
+    const auto mapped = Datagram()
+                            .Sequence(kOurs.sequence + 1)  // another request's
+                            .Socket(AF_INET, 1, "203.0.113.7", 6666, "203.0.113.8", 6667)
+                            .Sequence(kOurs.sequence)
+                            .Socket(AF_INET6, 1, "127.0.0.1", 40000, "10.0.0.9", 443)
+                            .Socket(AF_INET, 1, "127.0.0.2", 1, "127.0.0.3", 2);
+    EXPECT_EQ(ParseDiagSocket(mapped.View(), kOurs, found).status, Status::More);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->family, AF_INET6);
+    EXPECT_EQ(found->localAddr,
+              (std::array<uint8_t, 16>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 127, 0, 0, 1}));
+    EXPECT_EQ(found->remoteAddr,
+              (std::array<uint8_t, 16>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 10, 0, 0, 9}));
+    EXPECT_EQ(found->localPort, 40000);
+    EXPECT_EQ(found->remotePort, 443);
+
+    found.reset();
+    const auto v4 = Datagram().Socket(AF_INET, 1, "127.0.0.2", 1, "127.0.0.3", 2);
+    ParseDiagSocket(v4.View(), kOurs, found);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->localAddr, (std::array<uint8_t, 16>{127, 0, 0, 2}));
+    EXPECT_EQ(found->remoteAddr, (std::array<uint8_t, 16>{127, 0, 0, 3}));
+
+    // From anyone but the kernel: nothing.
+    found.reset();
+    ParseDiagSocket(v4.View(), DiagReply{4242, kOurs.sequence}, found);
+    EXPECT_FALSE(found.has_value());
+
+    const auto refused = Datagram().Error(-ENOENT);
+    const auto batch = ParseDiagSocket(refused.View(), kOurs, found);
+    EXPECT_EQ(batch.status, Status::Error);
+    EXPECT_EQ(batch.error, ENOENT);
+    EXPECT_FALSE(found.has_value());
 }
 
 }  // namespace

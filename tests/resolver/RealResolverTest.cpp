@@ -64,7 +64,13 @@ class RealResolverTest : public ::testing::Test {
         platform = std::make_unique<LinuxPlatform>(options);
         window = std::make_unique<MainWindow>(*platform, settings, SettingsLoadOutcome::Loaded);
         window->Construct();
+        WaitForReads();
         return *window;
+    }
+
+    // Reads run on the reader thread: waits until the last one asked for has landed.
+    void WaitForReads() {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->Monitor().ReadInFlight(); }, kWaitMs));
     }
 
     ConnectionModel* Model() const {
@@ -118,7 +124,7 @@ TEST_F(RealResolverTest, RowsShowTheServersNamesAtOnceWithRefreshOnResolve) {
     // Not asked again however often the list is rebuilt, until the list is emptied.
     for (int i = 0; i < 5; ++i) {
         window->OnCommand(cmd::Refresh);
-        QTest::qWait(50);
+        WaitForReads();
     }
     EXPECT_EQ(dns.QueriesFor("127.0.0.5"), 1);
     // What the tick does once every 120 ticks.
@@ -142,6 +148,7 @@ TEST_F(RealResolverTest, WithoutRefreshOnResolveTheNameShowsAtTheNextRebuild) {
     EXPECT_GE(RowOf("127.0.0.2"), 0);
     EXPECT_EQ(RowOf("alpha.test"), -1);
     window->OnCommand(cmd::Refresh);
+    WaitForReads();
     EXPECT_GE(RowOf("alpha.test"), 0);
 }
 

@@ -5,11 +5,13 @@
 #include <QSystemTrayIcon>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
 #include "core/Limits.h"
 #include "core/Settings.h"
 #include "core/Status.h"
 #include "core/Texts.h"
+#include "gui/app/LagProbe.h"
 #include "gui/app/SignalHandler.h"
 #include "gui/app/SingleInstance.h"
 #include "gui/main/MainWindow.h"
@@ -100,6 +102,10 @@ int RunTarvex(int argc, char** argv) {
     // be told to end.
     if (window.Exited()) return 0;
     ShowAtStart(window, settings.startInTray == 1);
+    std::unique_ptr<LagProbe> lagProbe;
+    if (const QString report = LagProbe::ReportPathFromEnvironment(); !report.isEmpty()) {
+        lagProbe = std::make_unique<LagProbe>(report);
+    }
     return QApplication::exec();
 }
 

@@ -54,7 +54,7 @@ void HistoryService::StartWriter() {
                                     detail.toStdString());
         },
         Qt::QueuedConnection);
-    recorder_.Start(*writer_);
+    recorder_.Start(writer_->Sink());
     writer_->Start();
 }
 

@@ -1,6 +1,7 @@
 #include "gui/list/ConnectionListView.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -47,6 +48,8 @@ ConnectionListView::ConnectionListView(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // One step of the vertical scroll bar is one row: its value is the top row.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setContextMenuPolicy(Qt::CustomContextMenu);
     ShowSelectionWithoutFocus(*this);
     setItemDelegate(new RowDelegate(this));
@@ -70,6 +73,17 @@ ConnectionListView::ConnectionListView(QWidget* parent)
 void ConnectionListView::ShowRows(const ConnectionList& rows) { model_->ShowRows(rows); }
 
 void ConnectionListView::ClearRows() { model_->Clear(); }
+
+int ConnectionListView::TopRow() const {
+    if (model_->rowCount() == 0) return -1;
+    return std::clamp(verticalScrollBar()->value(), 0, model_->rowCount() - 1);
+}
+
+void ConnectionListView::SetTopRow(int row) {
+    // The reset lays the rows out later; the scroll range must know them now.
+    updateGeometries();
+    verticalScrollBar()->setValue(row);
+}
 
 int ConnectionListView::SelectedCount() const {
     return static_cast<int>(selectionModel()->selectedRows().size());

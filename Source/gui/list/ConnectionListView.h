@@ -23,6 +23,11 @@ class ConnectionListView : public QTableView {
     void ShowRows(const ConnectionList& rows);
     void ClearRows();
 
+    // The row at the top of the viewport, -1 when none; and the row to put there, as far as
+    // the list can scroll (the horizontal position stays).
+    int TopRow() const;
+    void SetTopRow(int row);
+
     // Rows in the selected state, from the top.
     int SelectedCount() const;
     int FirstSelectedRow() const;

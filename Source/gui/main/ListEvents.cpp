@@ -15,7 +15,7 @@ namespace tarvex {
 namespace {
 
 // The top row of a selection change, or -1 when it names none.
-int TopRow(const QItemSelection& selection) {
+int FirstRowOf(const QItemSelection& selection) {
     int top = -1;
     for (const QItemSelectionRange& range : selection) {
         if (top < 0 || range.top() < top) top = range.top();
@@ -36,8 +36,8 @@ void MainWindow::ConnectListSignals() {
 
 void MainWindow::OnSelectionChanged(const QItemSelection& selected,
                                     const QItemSelection& deselected) {
-    const int gained = TopRow(selected);
-    const int lost = TopRow(deselected);
+    const int gained = FirstRowOf(selected);
+    const int lost = FirstRowOf(deselected);
     if (gained >= 0) selectionMark_ = gained;
     const ConnectionModel& model = list_->Model();
     const auto text = [&model](int row) -> std::optional<std::string_view> {

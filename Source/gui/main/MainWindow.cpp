@@ -29,8 +29,10 @@
 #include "gui/main/SmallImages.h"
 #include "gui/main/StatusBar.h"
 #include "gui/util/QtText.h"
+#include "gui/workers/CloseHelperRunner.h"
 #include "gui/workers/LookupPool.h"
 #include "gui/workers/ProbeThreads.h"
+#include "gui/workers/ReaderThread.h"
 #include "platform/history/HistoryKeeper.h"
 
 namespace tarvex {
@@ -67,8 +69,10 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
       platform_(platform),
       settings_(settings),
       outcome_(outcome),
-      monitor_(std::make_unique<ConnectionMonitor>(platform, *this, settings, cache_)),
+      reader_(std::make_unique<ReaderThread>(platform)),
+      monitor_(std::make_unique<ConnectionMonitor>(platform, *this, settings, cache_, *reader_)),
       probes_(std::make_unique<ProbeThreads>()),
+      closeHelper_(std::make_unique<CloseHelperRunner>()),
       lookupPool_(std::make_unique<LookupPool>(platform.ReverseLookup())),
       lookups_(std::make_unique<LookupEngine>(*this, settings, cache_, *lookupPool_)),
       dialogs_(std::make_unique<DialogHost>(*this)),
@@ -82,10 +86,8 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
     client_->installEventFilter(this);
     setCentralWidget(client_);
 
-    refreshClock = [] {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-            std::chrono::steady_clock::now().time_since_epoch());
-    };
+    readDuration = [](std::chrono::microseconds took) { return took; };
+    monitor_->readLanded = [this](std::chrono::microseconds took) { OnReadLanded(took); };
     refreshTimer_ = new QTimer(this);
     refreshTimer_->setObjectName(QStringLiteral("702"));
     // Set again after each refresh: the wait depends on what the refresh cost.
@@ -95,6 +97,7 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
     ConnectLookups();
     RegisterCommands();
     ConnectProbes();
+    ConnectPrivilegedClose();
     CreateMenus();
     CreateAccelerators();
     CreateTrayIcon();
@@ -103,7 +106,11 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
 
 MainWindow::~MainWindow() {
     refreshTimer_->stop();
+    // A read still in flight ends here and is dropped; nothing lands after this.
+    monitor_->StopReading();
+    reader_.reset();
     probes_->StopAll(kProbeStopBound);
+    closeHelper_->StopAll();
     // No answer may reach the engine once the window's state starts to go.
     lookupPool_->Stop();
     tray_->disconnect(this);
@@ -150,6 +157,12 @@ int MainWindow::SelectedCount() const { return list_ ? list_->SelectedCount() : 
 
 void MainWindow::ScrollToTop() {
     if (list_) list_->scrollToTop();
+}
+
+int MainWindow::TopRow() const { return list_ ? list_->TopRow() : -1; }
+
+void MainWindow::SetTopRow(int row) {
+    if (list_) list_->SetTopRow(row);
 }
 
 void MainWindow::SetStatus(int field, int icon, const std::string& text) {
@@ -209,12 +222,19 @@ void MainWindow::ArmRefreshTimer(std::chrono::microseconds delay) {
 }
 
 void MainWindow::OnRefreshTimer() {
-    const std::chrono::nanoseconds start = refreshClock();
     monitor_->RefreshTick();
-    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(refreshClock() - start);
-    // A tick that stopped the timer, or started it again itself, has decided already.
+    // The next tick is timed from the landing of the read in flight (this tick's, or the one
+    // this tick gave way to); with none in flight there is nothing to wait for.
+    if (refreshRunning_ && !refreshTimer_->isActive() && !monitor_->ReadInFlight()) {
+        ArmRefreshTimer(std::chrono::milliseconds(refreshInterval_));
+    }
+}
+
+void MainWindow::OnReadLanded(std::chrono::microseconds took) {
+    // A running countdown stays; one that waits for this read starts now, paced by what the
+    // read cost on the reader thread.
     if (!refreshRunning_ || refreshTimer_->isActive()) return;
-    ArmRefreshTimer(NextRefreshDelay(refreshInterval_, took));
+    ArmRefreshTimer(NextRefreshDelay(refreshInterval_, readDuration(took)));
 }
 
 void MainWindow::CopyTextToClipboard(const std::string& text) {

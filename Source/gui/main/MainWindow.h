@@ -27,10 +27,12 @@ namespace tarvex {
 class Platform;
 class CommandActions;
 class ConnectionListView;
+class ReaderThread;
 class StatusBar;
 class DialogHost;
 class HelpWindow;
 class ProbeThreads;
+class CloseHelperRunner;
 class LookupPool;
 class HistoryService;
 namespace history {
@@ -76,6 +78,8 @@ class MainWindow : public QMainWindow, public View {
     HostCache& Cache() { return cache_; }
     // The ping and web-query threads in flight.
     ProbeThreads& Probes() { return *probes_; }
+    // The close through pkexec and the helper, for connections the program may not end.
+    CloseHelperRunner& CloseHelper() { return *closeHelper_; }
 
     // Where the history's settings and file live; tests set their own before Construct.
     struct HistoryFiles {
@@ -88,14 +92,16 @@ class MainWindow : public QMainWindow, public View {
 
     // Tests replace the modal boxes so nothing blocks.
     std::function<void(const QString&)> warningPresenter;
-    // The clock that times each refresh; tests replace it.
-    std::function<std::chrono::nanoseconds()> refreshClock;
+    // What a refresh cost, from what its read cost on the reader thread; tests replace it.
+    std::function<std::chrono::microseconds(std::chrono::microseconds)> readDuration;
 
     // View
     void ShowRows(const ConnectionList& rows) override;
     int SelectedIndex() const override;
     int SelectedCount() const override;
     void ScrollToTop() override;
+    int TopRow() const override;
+    void SetTopRow(int row) override;
     void SetStatus(int field, int icon, const std::string& text) override;
     void SetTrayTip(const std::string& text) override;
     void ShowWarningBox(const std::string& text) override;
@@ -132,8 +138,9 @@ class MainWindow : public QMainWindow, public View {
     void LayoutMainWindow();
     void SetColumn0Width();
 
-    // One timed refresh, then the timer set for the next (MainWindow.cpp).
+    // One refresh; the timer is set for the next when its read lands (MainWindow.cpp).
     void OnRefreshTimer();
+    void OnReadLanded(std::chrono::microseconds took);
     void ArmRefreshTimer(std::chrono::microseconds delay);
 
     // The command table, menus, accelerators and the toolbar toggle (MenuCommands.cpp).
@@ -160,6 +167,8 @@ class MainWindow : public QMainWindow, public View {
     void ConnectProbes();
     void OnPingCommand();
     void OnWebQueryCommand();
+    // A close refused for want of rights goes through pkexec (CloseCommands.cpp).
+    void ConnectPrivilegedClose();
 
     // List notifications (ListEvents.cpp).
     void ConnectListSignals();
@@ -178,9 +187,13 @@ class MainWindow : public QMainWindow, public View {
     SettingsRecord& settings_;
     SettingsLoadOutcome outcome_;
     HostCache cache_;
+    // Goes first in the destructor: its thread ends before the monitor it reports to.
+    std::unique_ptr<ReaderThread> reader_;
     std::unique_ptr<ConnectionMonitor> monitor_;
     // Goes before the cache and the monitor: no result arrives once they are gone.
     std::unique_ptr<ProbeThreads> probes_;
+    // Also before the monitor: its answers go to the monitor.
+    std::unique_ptr<CloseHelperRunner> closeHelper_;
     // Background lookups: the pool's threads answer through queued signals to the engine.
     std::unique_ptr<LookupPool> lookupPool_;
     std::unique_ptr<LookupEngine> lookups_;

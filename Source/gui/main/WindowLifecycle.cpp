@@ -14,6 +14,7 @@
 #include "gui/main/MenuBuilder.h"
 #include "gui/main/SmallImages.h"
 #include "gui/main/TrayMenuPlacement.h"
+#include "gui/workers/CloseHelperRunner.h"
 #include "gui/workers/LookupPool.h"
 #include "gui/workers/ProbeThreads.h"
 
@@ -104,8 +105,12 @@ void MainWindow::Exit(ExitRequest request) {
     // The help goes with the window that opened it.
     help_.reset();
     StopRefreshTimer();
+    // A read in flight may still land before the loop ends: it changes nothing now.
+    monitor_->StopReading();
     // Probes in flight are told to stop; the end waits for them only a short while.
     probes_->StopAll(kProbeStopBound);
+    // A close still waiting for its password is given up.
+    closeHelper_->StopAll();
     lookupPool_->Stop();
     // The writer writes what it still holds (a few batches at most) and goes.
     monitor_->SetHistory(nullptr);

@@ -3,109 +3,154 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 #include "platform/history/HistoryKeeper.h"
 
 namespace tarvex {
 
+// The hand-over between the threads that read and the writer's thread.
+class HistoryQueue : public history::HistorySink {
+  public:
+    void Submit(history::Batch batch) override {
+        {
+            const std::lock_guard lock(mutex_);
+            if (closed_) return;
+            if (waiting_.size() >= HistoryWriter::kQueueLimit) {
+                history::Coalesce(waiting_.back(), batch);
+                ++figures_.coalesced;
+            } else {
+                waiting_.push_back(std::move(batch));
+            }
+        }
+        wake_.notify_one();
+    }
+
+    // Writer: everything waiting, joined into one batch; waits at most `wait` for some. False
+    // once closed with nothing left.
+    bool Take(history::Batch& batch, std::size_t& handed, std::chrono::milliseconds wait) {
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, wait, [this] { return closed_ || !waiting_.empty(); });
+        handed = waiting_.size();
+        if (handed == 0) return !closed_;
+        std::deque<history::Batch> taken;
+        taken.swap(waiting_);
+        busy_ = true;
+        lock.unlock();
+        // The joining is done here, not on the thread that handed the batches over.
+        batch = std::move(taken.front());
+        for (std::size_t i = 1; i < taken.size(); ++i) history::Coalesce(batch, taken[i]);
+        return true;
+    }
+
+    void Written(bool committed, std::size_t handed) {
+        {
+            const std::lock_guard lock(mutex_);
+            busy_ = false;
+            if (committed) {
+                ++figures_.written;
+                figures_.stored += handed;
+            }
+        }
+        idle_.notify_all();
+    }
+
+    void Close() {
+        {
+            const std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        wake_.notify_all();
+    }
+
+    // The writer's thread has ended: nobody will take what waits.
+    void Ended() {
+        {
+            const std::lock_guard lock(mutex_);
+            ended_ = true;
+            waiting_.clear();
+        }
+        idle_.notify_all();
+    }
+
+    void WaitIdle() {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return ended_ || (waiting_.empty() && !busy_); });
+    }
+
+    HistoryWriterFigures Figures() const {
+        const std::lock_guard lock(mutex_);
+        return figures_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<history::Batch> waiting_;
+    bool busy_ = false;
+    bool closed_ = false;
+    bool ended_ = false;
+    HistoryWriterFigures figures_;
+};
+
 HistoryWriter::HistoryWriter(QString path, history::RetentionPolicy policy,
                              std::function<int64_t()> wallClockMs, QObject* parent)
-    : QObject(parent), path_(std::move(path)), policy_(policy), clock_(std::move(wallClockMs)) {}
+    : QObject(parent),
+      path_(std::move(path)),
+      policy_(policy),
+      clock_(std::move(wallClockMs)),
+      queue_(std::make_shared<HistoryQueue>()) {}
 
 HistoryWriter::~HistoryWriter() { Stop(); }
 
 void HistoryWriter::Start() {
     if (thread_.joinable()) return;
-    {
-        const std::lock_guard lock(mutex_);
-        stop_ = false;
-    }
     thread_ = std::thread([this] { Run(); });
 }
 
-void HistoryWriter::Submit(history::Batch batch) {
-    {
-        const std::lock_guard lock(mutex_);
-        if (stop_) return;
-        if (queue_.size() >= kQueueLimit) {
-            history::Coalesce(queue_.back(), batch);
-            ++figures_.coalesced;
-        } else {
-            queue_.push_back(std::move(batch));
-        }
-    }
-    wake_.notify_one();
-}
+std::shared_ptr<history::HistorySink> HistoryWriter::Sink() const { return queue_; }
+
+void HistoryWriter::Submit(history::Batch batch) { queue_->Submit(std::move(batch)); }
 
 void HistoryWriter::Stop() {
-    {
-        const std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_one();
+    queue_->Close();
     if (thread_.joinable()) thread_.join();
+    queue_->Ended();
 }
 
-void HistoryWriter::WaitIdle() {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return (queue_.empty() && !busy_) || !thread_.joinable(); });
-}
+void HistoryWriter::WaitIdle() { queue_->WaitIdle(); }
 
-HistoryWriterFigures HistoryWriter::Figures() const {
-    const std::lock_guard lock(mutex_);
-    return figures_;
+HistoryWriterFigures HistoryWriter::Figures() const { return queue_->Figures(); }
+
+void HistoryWriter::Report(const history::StoreResult& result) {
+    emit StatusChanged(static_cast<int>(result.status), QString::fromStdString(result.detail));
 }
 
 void HistoryWriter::Run() {
     pthread_setname_np(pthread_self(), "tarvex-history");
     // The file belongs to this thread: Qt's SQL connections are used where they were made.
     history::HistoryKeeper keeper(path_, policy_, clock_);
-    const history::StoreResult started = keeper.Start();
-    emit StatusChanged(static_cast<int>(started.status), QString::fromStdString(started.detail));
-
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        // Retention wakes the writer now and then even when no batch comes.
-        wake_.wait_for(lock, std::chrono::milliseconds(history::HistoryKeeper::kRetentionPeriodMs),
-                       [this] { return stop_ || !queue_.empty(); });
-        if (queue_.empty() && stop_) break;
-        if (!queue_.empty()) {
-            // Everything waiting goes in one transaction; the joining is done here, not on
-            // the thread that handed the batches over.
-            std::deque<history::Batch> waiting;
-            waiting.swap(queue_);
-            busy_ = true;
-            lock.unlock();
-            const std::size_t handed = waiting.size();
-            history::Batch batch = std::move(waiting.front());
-            for (std::size_t i = 1; i < waiting.size(); ++i) history::Coalesce(batch, waiting[i]);
-            waiting.clear();
+    Report(keeper.Start());
+    // Retention wakes the writer now and then even when no batch comes.
+    const std::chrono::milliseconds period(history::HistoryKeeper::kRetentionPeriodMs);
+    history::Batch batch;
+    std::size_t handed = 0;
+    while (queue_->Take(batch, handed, period)) {
+        if (handed > 0) {
             const bool wasFailed = keeper.Failed();
             const history::StoreResult result = keeper.Write(batch);
-            if (!result && !wasFailed) {
-                emit StatusChanged(static_cast<int>(result.status),
-                                   QString::fromStdString(result.detail));
-            }
-            lock.lock();
-            if (result) {
-                ++figures_.written;
-                figures_.stored += handed;
-            }
-            busy_ = false;
+            if (!result && !wasFailed) Report(result);
+            queue_->Written(static_cast<bool>(result), handed);
+            batch.clear();
         }
-        if (queue_.empty()) idle_.notify_all();
         // Retention runs between batches, one small step at a time.
-        lock.unlock();
         const bool wasFailed = keeper.Failed();
         keeper.RetentionStep();
-        if (keeper.Failed() && !wasFailed) {
-            emit StatusChanged(static_cast<int>(keeper.LastResult().status),
-                               QString::fromStdString(keeper.LastResult().detail));
-        }
-        lock.lock();
+        if (keeper.Failed() && !wasFailed) Report(keeper.LastResult());
     }
-    busy_ = false;
-    idle_.notify_all();
 }
 
 }  // namespace tarvex

@@ -1,31 +1,36 @@
 #pragma once
 // The history's writer: a thread of its own ("tarvex-history") that writes what it is handed
 // as one transaction per wake-up (the batches waiting by then joined) and keeps the file within
-// its limits. Handing a batch over never waits on the disk: the queue is short, and when it is
-// full the newest batch is joined into the last one waiting.
+// its limits. Batches come through a queue that any thread may hand to (the reader thread does,
+// straight after each read): handing over never waits on the disk, the queue is short, and
+// when it is full the newest batch is joined into the last one waiting.
 
 #include <QObject>
 #include <QString>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <thread>
 
-#include "core/HistoryRecorder.h"
+#include "core/History.h"
 #include "core/HistorySettings.h"
 
 namespace tarvex {
 
+namespace history {
+struct StoreResult;
+}
+
 struct HistoryWriterFigures {
     std::size_t written = 0;    // transactions committed
-    std::size_t stored = 0;     // queued batches those transactions held
+    std::size_t stored = 0;     // handed-over batches those transactions held
     std::size_t coalesced = 0;  // batches joined on handing over, the queue being full
 };
 
-class HistoryWriter : public QObject, public history::HistorySink {
+class HistoryQueue;
+
+class HistoryWriter : public QObject {
     Q_OBJECT
 
   public:
@@ -39,8 +44,10 @@ class HistoryWriter : public QObject, public history::HistorySink {
 
     // Opens the file on the writer's thread; its answer comes as StatusChanged.
     void Start();
-    // Any thread; returns at once.
-    void Submit(history::Batch batch) override;
+    // Where batches are handed over, from any thread. It may outlive the writer: what comes
+    // after Stop is dropped.
+    std::shared_ptr<history::HistorySink> Sink() const;
+    void Submit(history::Batch batch);
     // Writes what is queued and joins the thread. Safe to call twice.
     void Stop();
     // Blocks until every batch handed over so far is written (or failed): tests and the
@@ -51,23 +58,17 @@ class HistoryWriter : public QObject, public history::HistorySink {
 
   signals:
     // From the writer's thread: how the file answered. Ok once after opening; a failure once,
-    // after which batches are dropped until the writer is started again.
+    // after which batches are dropped until a new writer is started.
     void StatusChanged(int status, const QString& detail);
 
   private:
     void Run();
+    void Report(const history::StoreResult& result);
 
     const QString path_;
     const history::RetentionPolicy policy_;
     std::function<int64_t()> clock_;
-
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable idle_;
-    std::deque<history::Batch> queue_;
-    bool busy_ = false;
-    bool stop_ = false;
-    HistoryWriterFigures figures_;
+    std::shared_ptr<HistoryQueue> queue_;
     std::thread thread_;
 };
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/TableOrder.h"
 #include "platform/linux/FileText.h"
 #include "platform/linux/OsRelease.h"
 #include "platform/linux/ProcNetParser.h"
@@ -14,7 +15,6 @@
 #include "platform/linux/ReverseLookup.h"
 #include "platform/linux/SettingsStore.h"
 #include "platform/linux/SockDestroy.h"
-#include "platform/linux/TableOrder.h"
 
 namespace tarvex {
 namespace {
@@ -45,11 +45,8 @@ Table<Entry> ReadProcNet(const std::string& procRoot, const char* name, Parse pa
 }
 
 template <class Entry>
-Table<Entry> Sorted(Table<Entry> table, std::size_t& lastCount) {
-    if (table.status == TableStatus::Ok) {
-        SortTable(table.entries);
-        lastCount = table.entries.size();
-    }
+Table<Entry> Sorted(Table<Entry> table) {
+    if (table.status == TableStatus::Ok) SortTable(table.entries);
     return table;
 }
 
@@ -73,24 +70,30 @@ LinuxPlatform::LinuxPlatform(LinuxPlatformOptions options)
     : options_(std::move(options)),
       adapters_({options_.procRoot, options_.sysRoot, options_.leaseRoot}) {}
 
-TcpTable LinuxPlatform::ReadTcpTable() {
+TcpTable LinuxPlatform::ReadTcpTable() { return Sorted(ReadTcpTableUnsorted()); }
+
+UdpTable LinuxPlatform::ReadUdpTable() { return Sorted(ReadUdpTableUnsorted()); }
+
+TcpTable LinuxPlatform::ReadTcpTableUnsorted() {
     std::vector<TcpEntry> entries;
     entries.reserve(ReserveFor(lastTcpCount_));
-    if (options_.useNetlink && diag_.ReadTcp(entries) == 0) {
-        return Sorted(TcpTable{TableStatus::Ok, std::move(entries), 0}, lastTcpCount_);
-    }
-    return Sorted(ReadProcNet(options_.procRoot, "tcp", ParseProcNetTcp, std::move(entries)),
-                  lastTcpCount_);
+    TcpTable table =
+        options_.useNetlink && diag_.ReadTcp(entries) == 0
+            ? TcpTable{TableStatus::Ok, std::move(entries), 0}
+            : ReadProcNet(options_.procRoot, "tcp", ParseProcNetTcp, std::move(entries));
+    if (table.status == TableStatus::Ok) lastTcpCount_ = table.entries.size();
+    return table;
 }
 
-UdpTable LinuxPlatform::ReadUdpTable() {
+UdpTable LinuxPlatform::ReadUdpTableUnsorted() {
     std::vector<UdpEntry> entries;
     entries.reserve(ReserveFor(lastUdpCount_));
-    if (options_.useNetlink && diag_.ReadUdp(entries) == 0) {
-        return Sorted(UdpTable{TableStatus::Ok, std::move(entries), 0}, lastUdpCount_);
-    }
-    return Sorted(ReadProcNet(options_.procRoot, "udp", ParseProcNetUdp, std::move(entries)),
-                  lastUdpCount_);
+    UdpTable table =
+        options_.useNetlink && diag_.ReadUdp(entries) == 0
+            ? UdpTable{TableStatus::Ok, std::move(entries), 0}
+            : ReadProcNet(options_.procRoot, "udp", ParseProcNetUdp, std::move(entries));
+    if (table.status == TableStatus::Ok) lastUdpCount_ = table.entries.size();
+    return table;
 }
 
 // Deleting the entry is the only change a TCP entry can take here.

@@ -26,6 +26,8 @@ class LinuxPlatform : public Platform {
 
     TcpTable ReadTcpTable() override;
     UdpTable ReadUdpTable() override;
+    TcpTable ReadTcpTableUnsorted() override;
+    UdpTable ReadUdpTableUnsorted() override;
     int SetTcpEntry(const TcpEntry& row) override;
     std::optional<std::size_t> SettingsValueSize() override;
     bool ReadSettingsValue(std::span<std::byte> out) override;

@@ -7,6 +7,7 @@
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -64,7 +65,7 @@ SockDiagBatch Broken() { return {SockDiagBatch::Status::Error, EBADMSG, false}; 
 // INT_MIN would overflow).
 int ErrnoOf(int code) { return code < 0 && code >= -4095 ? -code : EBADMSG; }
 
-// Walks the messages of one datagram and hands each socket to `fn`.
+// Walks the messages of one datagram and hands each socket's message to `fn`.
 template <class Fn>
 SockDiagBatch Walk(std::span<const std::byte> buffer, DiagReply expected, Fn&& fn) {
     SockDiagBatch batch;
@@ -101,10 +102,10 @@ SockDiagBatch Walk(std::span<const std::byte> buffer, DiagReply expected, Fn&& f
             const int error = Load<int>(payload);
             if (error != 0)
                 return {SockDiagBatch::Status::Error, ErrnoOf(error), batch.interrupted};
-        } else if (header.nlmsg_type == SOCK_DIAG_BY_FAMILY) {
+        } else if (header.nlmsg_type == SOCK_DIAG_BY_FAMILY ||
+                   header.nlmsg_type == TCPDIAG_GETSOCK) {
             if (payload.size() < sizeof(inet_diag_msg)) return Broken();
-            Socket socket;
-            if (ToSocket(Load<inet_diag_msg>(payload), socket)) fn(socket);
+            fn(Load<inet_diag_msg>(payload));
         }
         buffer = next;
     }
@@ -115,7 +116,9 @@ SockDiagBatch Walk(std::span<const std::byte> buffer, DiagReply expected, Fn&& f
 
 SockDiagBatch ParseTcpDiag(std::span<const std::byte> buffer, DiagReply expected,
                            std::vector<TcpEntry>& out) {
-    return Walk(buffer, expected, [&out](const Socket& s) {
+    return Walk(buffer, expected, [&out](const inet_diag_msg& msg) {
+        Socket s;
+        if (!ToSocket(msg, s)) return;
         const uint32_t state = TableStateOfLinux(s.linuxState);
         if (state == 0) return;
         out.push_back({state, s.localAddr, s.localPort, s.remoteAddr, s.remotePort});
@@ -124,8 +127,29 @@ SockDiagBatch ParseTcpDiag(std::span<const std::byte> buffer, DiagReply expected
 
 SockDiagBatch ParseUdpDiag(std::span<const std::byte> buffer, DiagReply expected,
                            std::vector<UdpEntry>& out) {
-    return Walk(buffer, expected, [&out](const Socket& s) {
-        out.push_back({s.localAddr, s.localPort});
+    return Walk(buffer, expected, [&out](const inet_diag_msg& msg) {
+        Socket s;
+        if (ToSocket(msg, s)) out.push_back({s.localAddr, s.localPort});
+    });
+}
+
+SockDiagBatch ParseDiagSocket(std::span<const std::byte> buffer, DiagReply expected,
+                              std::optional<DiagSocket>& found) {
+    return Walk(buffer, expected, [&found](const inet_diag_msg& msg) {
+        if (found || (msg.idiag_family != AF_INET && msg.idiag_family != AF_INET6)) return;
+        DiagSocket socket;
+        socket.family = msg.idiag_family;
+        // The kernel fills four bytes of an IPv4 address and leaves the rest zero.
+        std::memcpy(socket.localAddr.data(), msg.id.idiag_src, socket.localAddr.size());
+        std::memcpy(socket.remoteAddr.data(), msg.id.idiag_dst, socket.remoteAddr.size());
+        if (socket.family == AF_INET) {
+            std::fill(socket.localAddr.begin() + 4, socket.localAddr.end(), uint8_t{0});
+            std::fill(socket.remoteAddr.begin() + 4, socket.remoteAddr.end(), uint8_t{0});
+        }
+        socket.localPort = ntohs(msg.id.idiag_sport);
+        socket.remotePort = ntohs(msg.id.idiag_dport);
+        socket.cookie = {msg.id.idiag_cookie[0], msg.id.idiag_cookie[1]};
+        found = socket;
     });
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // Parse NETLINK_SOCK_DIAG dump replies (SOCK_DIAG_BY_FAMILY with inet_diag_msg)
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -35,5 +37,22 @@ SockDiagBatch ParseTcpDiag(std::span<const std::byte> buffer, DiagReply expected
                            std::vector<TcpEntry>& out);
 SockDiagBatch ParseUdpDiag(std::span<const std::byte> buffer, DiagReply expected,
                            std::vector<UdpEntry>& out);
+
+// One socket as the kernel names it in an answer to an exact request.
+struct DiagSocket {
+    uint8_t family = 0;                   // AF_INET or AF_INET6
+    std::array<uint8_t, 16> localAddr{};  // network order; IPv4 in the first four bytes
+    std::array<uint8_t, 16> remoteAddr{};
+    uint16_t localPort = 0;  // host order
+    uint16_t remotePort = 0;
+    std::array<uint32_t, 2> cookie{};  // names this very socket in a later request
+
+    bool operator==(const DiagSocket&) const = default;
+};
+
+// The first IPv4 or IPv6 socket of one received datagram into `found` (when it holds none yet),
+// under the same checks as the dumps.
+SockDiagBatch ParseDiagSocket(std::span<const std::byte> buffer, DiagReply expected,
+                              std::optional<DiagSocket>& found);
 
 }  // namespace tarvex

@@ -29,7 +29,23 @@ struct DiagRequest {
     inet_diag_req_v2 body;
 };
 
+// The older TCP request: the kernel answers it for both families in one walk of its tables.
+struct BothFamiliesRequest {
+    nlmsghdr header;
+    inet_diag_req body;
+};
+
 int SendRequest(int fd, uint32_t sequence, int family, int protocol, uint32_t states) {
+    if (family == AF_UNSPEC) {
+        BothFamiliesRequest request{};
+        request.header.nlmsg_len = sizeof(request);
+        request.header.nlmsg_type = TCPDIAG_GETSOCK;
+        request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+        request.header.nlmsg_seq = sequence;
+        request.body.idiag_family = AF_INET;
+        request.body.idiag_states = states;
+        return SendToKernel(fd, &request, sizeof(request));
+    }
     DiagRequest request{};
     request.header.nlmsg_len = sizeof(request);
     request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
@@ -83,6 +99,18 @@ int SockDiagReader::Read(int protocol, uint32_t states, Parse parse, std::vector
             if (!fd_) return errno;
         }
         bool interrupted = false;
+        if (protocol == IPPROTO_TCP && bothFamiliesAtOnce_) {
+            if (Dump(AF_UNSPEC, protocol, states, parse, out, interrupted) == 0) {
+                if (!interrupted || attempt == kAttempts) return 0;
+                continue;
+            }
+            // A kernel without the older request: one dump per family from now on.
+            bothFamiliesAtOnce_ = false;
+            fd_.Reset(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+            if (!fd_) return errno;
+            out.clear();
+            interrupted = false;
+        }
         if (const int error = Dump(AF_INET, protocol, states, parse, out, interrupted)) {
             fd_.Reset();  // the socket may still hold the rest of a broken dump
             return error;

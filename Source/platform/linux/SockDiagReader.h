@@ -32,6 +32,8 @@ class SockDiagReader {
     UniqueFd fd_;
     std::unique_ptr<std::byte[]> buffer_;
     uint32_t lastSequence_ = 0;
+    // TCP sockets of both families from one dump; cleared when the kernel refuses it.
+    bool bothFamiliesAtOnce_ = true;
 };
 
 }  // namespace tarvex

@@ -1,23 +1,22 @@
 // The tables' order: local address, local port, remote address, remote port.
-#include "platform/linux/TableOrder.h"
-
-#include <arpa/inet.h>
+#include "core/TableOrder.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <tuple>
+
+#include "core/ConnectionRows.h"
 
 namespace tarvex {
 namespace {
 
-uint32_t HostAddr(uint32_t addr) { return ntohl(addr); }
-uint32_t HostPort(uint32_t port) { return ntohs(static_cast<uint16_t>(port)); }
-
 auto Key(const TcpEntry& e) {
-    return std::make_tuple(HostAddr(e.localAddr), HostPort(e.localPort), HostAddr(e.remoteAddr),
-                           HostPort(e.remotePort), e.state);
+    return std::make_tuple(AddressNumber(e.localAddr), PortNumber(e.localPort),
+                           AddressNumber(e.remoteAddr), PortNumber(e.remotePort), e.state);
 }
 auto Key(const UdpEntry& e) {
-    return std::make_tuple(HostAddr(e.localAddr), HostPort(e.localPort));
+    return std::make_tuple(AddressNumber(e.localAddr), PortNumber(e.localPort));
 }
 
 template <class Entry>
@@ -28,6 +27,13 @@ void SortByKey(std::vector<Entry>& entries) {
 }
 
 }  // namespace
+
+uint32_t AddressNumber(uint32_t address) {
+    // Network byte order: the first octet is the first byte in memory.
+    const auto octets = std::bit_cast<std::array<unsigned char, 4>>(address);
+    return (uint32_t{octets[0]} << 24) | (uint32_t{octets[1]} << 16) | (uint32_t{octets[2]} << 8) |
+           uint32_t{octets[3]};
+}
 
 void SortTable(std::vector<TcpEntry>& entries) { SortByKey(entries); }
 void SortTable(std::vector<UdpEntry>& entries) { SortByKey(entries); }

@@ -1,0 +1,104 @@
+// One read of the tables: the probe, the counts and, when due, the rows.
+#include "core/ConnectionRead.h"
+
+#include "core/Limits.h"
+#include "core/TableOrder.h"
+
+namespace tarvex {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The step a failed read is reported as: the operation it stood for in the cycle.
+struct Steps {
+    ReadFailure probeTcp{"CC->GetTcpTable()", fatal_line::kProbeTcp};
+    ReadFailure countUdp{"CC->GetUdpTable()", fatal_line::kCountUdp};
+    ReadFailure rebuildUdp{"GetUdpTable()", fatal_line::kRebuildUdp};
+    ReadFailure rebuildTcp{"GetTcpTable()", fatal_line::kRebuildTcp};
+};
+
+template <class Table>
+bool Failed(const Table& table, ReadFailure step, ReadResult& result) {
+    if (table.status != TableStatus::Failed) return false;
+    step.error = table.error;
+    result.failure = step;
+    return true;
+}
+
+void BuildRows(const ReadRequest& request, UdpTable& udp, TcpTable& tcp, ReadResult& result) {
+    // Sorting is for the list only: the probe and the counts do not need it.
+    SortTable(udp.entries);
+    SortTable(tcp.entries);
+    ConnectionList rows;
+    rows.reserve(udp.entries.size() + tcp.entries.size());
+    for (const UdpEntry& entry : udp.entries) {
+        AddUdpRow(request.settings, request.cache, entry, rows);
+    }
+    for (const TcpEntry& entry : tcp.entries) {
+        AddTcpRow(request.settings, request.cache, entry, rows, result.unnamed);
+    }
+    // The list may be far shorter than the tables when a filter is on.
+    if (rows.capacity() > 2 * rows.size()) rows.shrink_to_fit();
+    result.rows = std::move(rows);
+}
+
+// Fills `result` and says whether the rows are to be built; false also after a failure.
+bool ReadTables(Platform& platform, const ReadRequest& request, UdpTable& udp, TcpTable& tcp,
+                ReadResult& result) {
+    const Steps steps;
+    const bool udpShown = request.settings.showUdp == 1;
+    bool build = request.kind == ReadRequest::Kind::Rebuild;
+    if (build) {
+        // A rebuild takes the UDP table first, as the list shows it first.
+        if (udpShown) {
+            udp = platform.ReadUdpTableUnsorted();
+            if (Failed(udp, steps.rebuildUdp, result)) return false;
+        }
+        tcp = platform.ReadTcpTableUnsorted();
+        if (Failed(tcp, steps.rebuildTcp, result)) return false;
+        result.probe = tcp.SizeValue();
+    } else {
+        tcp = platform.ReadTcpTableUnsorted();
+        if (Failed(tcp, steps.probeTcp, result)) return false;
+        result.probe = tcp.SizeValue();
+        build = request.rowsMayBeDue && !request.probeOnly && result.probe != request.lastProbe;
+        if (udpShown && !request.probeOnly) {
+            udp = platform.ReadUdpTableUnsorted();
+            if (Failed(udp, build ? steps.rebuildUdp : steps.countUdp, result)) return false;
+        }
+    }
+    result.count = static_cast<uint32_t>(tcp.entries.size() + (udpShown ? udp.entries.size() : 0));
+    return build;
+}
+
+// Hands what the read saw to the history: the UDP table is read for it when the list did not
+// need it, and left out when it cannot be read (the list's own reads report failures).
+void HandToHistory(Platform& platform, const ReadRequest& request, const UdpTable& udp,
+                   const TcpTable& tcp, bool udpRead) {
+    UdpTable own;
+    if (!udpRead) own = platform.ReadUdpTableUnsorted();
+    const UdpTable& sockets = udpRead ? udp : own;
+    const bool haveUdp = sockets.status != TableStatus::Failed;
+    request.history->sink->Submit(history::ObservationsOf(tcp, haveUdp ? &sockets : nullptr,
+                                                          request.cache, request.history->timeMs));
+}
+
+}  // namespace
+
+ReadResult ReadConnections(Platform& platform, const ReadRequest& request) {
+    const auto start = Clock::now();
+    ReadResult result;
+    result.kind = request.kind;
+    UdpTable udp;
+    TcpTable tcp;
+    if (ReadTables(platform, request, udp, tcp, result)) BuildRows(request, udp, tcp, result);
+    if (request.history && !result.failure) {
+        const bool udpRead = request.settings.showUdp == 1 &&
+                             (request.kind == ReadRequest::Kind::Rebuild || !request.probeOnly);
+        HandToHistory(platform, request, udp, tcp, udpRead);
+    }
+    result.duration = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+    return result;
+}
+
+}  // namespace tarvex
