@@ -140,10 +140,15 @@ class ReaderStandIn {
     std::thread thread_;
 };
 
-// The worst lateness (us) of the UI thread's event loop, as the lag probe saw it, over 60 ticks
-// `gapMs` apart, with the history written (`path` given) or not.
-int64_t WorstUiLag(QCoreApplication& app, const QString& path, int perRefresh, int gapMs,
-                   const QString& report) {
+struct Lag {
+    int64_t worstUs = -1;      // the event loop's worst lateness
+    int64_t worstBusyUs = -1;  // the UI thread's own CPU time over its worst stretch
+};
+
+// The UI thread's worst delay as the lag probe saw it, over 60 ticks `gapMs` apart, with the
+// history written (`path` given) or not.
+Lag WorstUiLag(QCoreApplication& app, const QString& path, int perRefresh, int gapMs,
+               const QString& report) {
     std::unique_ptr<HistoryWriter> writer;
     if (!path.isEmpty()) {
         writer = std::make_unique<HistoryWriter>(path, history::PolicyOf({}), [] { return kNow; });
@@ -165,14 +170,16 @@ int64_t WorstUiLag(QCoreApplication& app, const QString& path, int perRefresh, i
         if (writer) writer->WaitIdle();
         probe.reset();  // writes the report
     }
-    int64_t worst = 0;
+    Lag lag;
     QFile file(report);
-    if (!file.open(QIODevice::ReadOnly)) return -1;
+    if (!file.open(QIODevice::ReadOnly)) return lag;
     while (!file.atEnd()) {
         const QList<QByteArray> fields = file.readLine().simplified().split(' ');
-        if (fields.size() >= 2) worst = std::max<int64_t>(worst, fields[1].toLongLong());
+        if (fields.size() < 3) continue;
+        lag.worstUs = std::max<int64_t>(lag.worstUs, fields[1].toLongLong());
+        lag.worstBusyUs = std::max<int64_t>(lag.worstBusyUs, fields[2].toLongLong());
     }
-    return worst;
+    return lag;
 }
 
 }  // namespace
@@ -199,17 +206,23 @@ int main(int argc, char** argv) {
     std::snprintf(what, sizeof what, "every %d ms:", gapMs);
     PrintHandOver(what, paced);
 
-    // The UI thread's worst delay, by the lag probe, with the history off and on.
+    // The UI thread's worst delay, by the lag probe, with the history off and on, twice each in
+    // turn: a single run catches whatever else the machine did at the time.
     QTemporaryDir lag;
     const int lagGapMs = quick ? 20 : 100;
-    const int64_t off =
-        WorstUiLag(app, {}, perRefresh, lagGapMs, lag.filePath(QStringLiteral("off.txt")));
-    const int64_t on = WorstUiLag(app, lag.filePath(QStringLiteral("history.sqlite")), perRefresh,
-                                  lagGapMs, lag.filePath(QStringLiteral("on.txt")));
     std::printf(
-        "UI thread's worst delay: %.1f ms without history, %.1f ms with (60 ticks %d ms "
-        "apart)\n",
-        off / 1000.0, on / 1000.0, lagGapMs);
+        "UI thread's worst delay (60 ticks %d ms apart; in brackets its own CPU time "
+        "then):\n   ",
+        lagGapMs);
+    for (int i = 0; i < 4; ++i) {
+        const bool on = i % 2 == 1;
+        const QString name = QStringLiteral("run%1").arg(i);
+        const Lag worst =
+            WorstUiLag(app, on ? lag.filePath(name + QStringLiteral(".sqlite")) : QString(),
+                       perRefresh, lagGapMs, lag.filePath(name + QStringLiteral(".txt")));
+        std::printf(" %s %.1f ms (%.1f)%s", on ? "with history" : "without", worst.worstUs / 1000.0,
+                    worst.worstBusyUs / 1000.0, i < 3 ? "," : "\n");
+    }
 
     history::HistoryDatabase db;
     if (!db.Open(path, history::HistoryDatabase::Mode::Read)) return 1;
