@@ -20,6 +20,7 @@ class BenchView : public View {
     int SelectedIndex() const override { return -1; }
     int SelectedCount() const override { return 0; }
     void ScrollToTop() override {}
+    void RowValuesChanged() override { model_.ExtendedValuesChanged(); }
     int TopRow() const override { return -1; }
     void SetTopRow(int) override {}
     void SetStatus(int field, int, const std::string& text) override {

@@ -18,14 +18,15 @@ enum Measure : int {
     // With every connection between addresses of its own, none of them cached:
     kDumpDistinct,     // the netlink dump of those tables
     kRebuildUncached,  // RebuildConnectionList asking a lookup for every remote address
+    kTickExtended,     // the tick with the extended view on, its process column shown
     kMeasureCount,
 };
 
 inline constexpr std::array<std::string_view, kMeasureCount> kMeasureNames = {
-    "netlink_dump",     "proc_read",   "tick",
-    "rebuild",          "ss_tan",      "count",
-    "show_rows",        "stable_read", "netlink_dump_distinct",
-    "rebuild_uncached",
+    "netlink_dump",     "proc_read",     "tick",
+    "rebuild",          "ss_tan",        "count",
+    "show_rows",        "stable_read",   "netlink_dump_distinct",
+    "rebuild_uncached", "tick_extended",
 };
 
 // The real program's UI thread over one run: its worst lateness and what it cost.

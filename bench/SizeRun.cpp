@@ -27,6 +27,8 @@ namespace tarvex::bench {
 namespace {
 
 constexpr int kTickAttempts = 5;
+// Enough ticks for the process map's search through every holder's descriptors.
+constexpr int kExtendedWarmUpTicks = 40;
 
 using Clock = std::chrono::steady_clock;
 
@@ -119,12 +121,21 @@ class Measurements {
   public:
     Measurements(int sockets, int repetitions) : sockets_(sockets), repetitions_(repetitions) {
         parts_.monitor.RefreshTick();  // lists the sockets and settles the probe value
+        // The extended view as the window shows it, process column included. Its first ticks
+        // look through the processes for the sockets' holders, a bounded part each; the timed
+        // ticks are the steady state after that.
+        extended_.monitor.SetExtended(true);
+        extended_.view.Model().SetExtendedColumns(true,
+                                                  [this] { return extended_.monitor.NowMs(); });
+        for (int i = 0; i < kExtendedWarmUpTicks; ++i) extended_.monitor.RefreshTick();
     }
 
     void RegisterAll() {
         Register(kNetlinkDump, [this] { return ReadBoth(parts_.netlink); });
         Register(kProcRead, [this] { return ReadBoth(proc_); });
-        Register(kTick, [this](benchmark::State& state) { TimeQuietTick(state); });
+        Register(kTick, [this](benchmark::State& state) { TimeQuietTick(state, parts_); });
+        Register(kTickExtended,
+                 [this](benchmark::State& state) { TimeQuietTick(state, extended_); });
         Register(kRebuild, [this] {
             parts_.monitor.RebuildConnectionList();
             return 0.0;
@@ -201,17 +212,17 @@ class Measurements {
 
     // The tick before the timed one takes up any change of the tables; a timed tick that
     // still rebuilt (a socket came or went in between) is taken again.
-    void TimeQuietTick(benchmark::State& state) {
+    void TimeQuietTick(benchmark::State& state, Monitored& parts) {
         for (auto _ : state) {
             Timing timing;
             for (int attempt = 0; attempt < kTickAttempts; ++attempt) {
-                parts_.monitor.RefreshTick();
-                const int shown = parts_.view.RowsShown();
-                timing = TimeOf([this] {
-                    parts_.monitor.RefreshTick();
+                parts.monitor.RefreshTick();
+                const int shown = parts.view.RowsShown();
+                timing = TimeOf([&parts] {
+                    parts.monitor.RefreshTick();
                     return 0.0;
                 });
-                if (parts_.view.RowsShown() == shown) break;
+                if (parts.view.RowsShown() == shown) break;
                 ++tickRetries_;
             }
             Record(state, timing);
@@ -221,6 +232,7 @@ class Measurements {
     int sockets_;
     int repetitions_;
     Monitored parts_;
+    Monitored extended_;
     LinuxPlatform proc_{ProcOnly()};
     int tickRetries_ = 0;
 };

@@ -55,6 +55,21 @@ void PrintMedians(std::ostream& out, const std::vector<SizeResult>& results, con
     }
 }
 
+// What the extended view adds to a quiet tick: its own dump with the TCP counters, the IPv6
+// sockets, the process map kept up to date, and the counters brought to every row.
+void PrintExtendedCost(std::ostream& out, const std::vector<SizeResult>& results) {
+    out << "extended view, quiet tick (wall / CPU, ms):\n";
+    for (const SizeResult& r : results) {
+        const double off = r.medianUs[kTick];
+        const double on = r.medianUs[kTickExtended];
+        if (off <= 0 || on <= 0) continue;
+        out << Format(
+            "  %d sockets: off %.2f / %.2f, on %.2f / %.2f, extra %.2f ms per tick (%+.0f %%)\n",
+            r.Sockets(), off / 1000, r.medianCpuUs[kTick] / 1000, on / 1000,
+            r.medianCpuUs[kTickExtended] / 1000, (on - off) / 1000, 100.0 * (on - off) / off);
+    }
+}
+
 // Judged on wall time; the CPU-time ratio beside it shows how much of a miss is waiting.
 void PrintRatioTarget(std::ostream& out, const std::vector<SizeResult>& results, const char* label,
                       Measure top, Measure bottom, double limit) {
@@ -185,6 +200,9 @@ void PrintSummary(std::ostream& out, const std::vector<SizeResult>& results,
                      targets.tickPerDump);
     PrintStableReadTarget(out, results, targets.stableReadPerSsCpu);
     PrintMemoryTarget(out, results, targets.mbPerThousandRows);
+    PrintExtendedCost(out, results);
+    PrintRatioTarget(out, results, "extended tick / tick", kTickExtended, kTick,
+                     targets.extendedTickPerTick);
     PrintLag(out, results, targets.worstLagMs);
 }
 

@@ -13,6 +13,7 @@ namespace tarvex::bench {
 struct Targets {
     double tickPerDump = 1.2;
     double rebuildPerSs = 0.7;
+    double extendedTickPerTick = 1.3;  // at most 30 % more with the extended view on
     double mbPerThousandRows = 0.11;
     double stableReadPerSsCpu = 0.35;  // judged at the largest size
     double worstLagMs = 16;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/CloseRoute.h"
@@ -51,6 +52,14 @@ class ConnectionMonitor {
     void SetLookups(LookupEngine* lookups) { lookups_ = lookups; }
     // What each tick's read sees goes to the history while it records; none: no history.
     void SetHistory(history::HistoryRecorder* history) { history_ = history; }
+
+    // The extended view: IPv6 rows and the columns after the fourth. Off, nothing of it is read
+    // or shown. `options` say which details the reads ask for. The caller rebuilds the list.
+    void SetExtended(bool on, SnapshotOptions options = {});
+    bool Extended() const { return extended_; }
+    // Milliseconds on a steady clock, for how long rows have been listed; tests set their own.
+    void SetClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
+    int64_t NowMs() const { return clock_(); }
 
     // Asks for a read of both tables; the list shows its rows when it lands.
     void RebuildConnectionList();
@@ -124,11 +133,18 @@ class ConnectionMonitor {
     // Called after each read has landed, with what it cost on its thread (the refresh timer is
     // paced by it).
     std::function<void(std::chrono::microseconds)> readLanded;
+    // Called around the landing of each tick's read; `counted`: the tick was not paused.
+    std::function<void()> tickLanding;
+    std::function<void(bool counted)> tickLanded;
 
     // Remote addresses the last rows could not name from the cache.
     const std::vector<uint32_t>& UnnamedAddresses() const { return unnamed_; }
 
   private:
+    // `reader` null: reads run inline on a reader of the monitor's own.
+    ConnectionMonitor(Platform& platform, View& view, SettingsRecord& settings, HostCache& cache,
+                      ConnectionReader* reader);
+
     // What the UI thread remembers of the read in flight.
     struct InFlight {
         ReadRequest::Kind kind = ReadRequest::Kind::Tick;
@@ -142,6 +158,11 @@ class ConnectionMonitor {
     void LandTick(ReadResult& result, const InFlight& read);
     void LandRebuild(ReadResult& result, const InFlight& read);
     void ShowNewRows(ReadResult& result);
+    // Extended view (ExtendedMonitor.cpp): a landed read's details, attached to the rows.
+    void TakeDetails(ReadResult& result);
+    void AttachExtras();
+    void RefreshExtendedValues();
+    uint32_t Ipv6Count(bool withUdp) const;
 
     Platform& platform_;
     View& view_;
@@ -170,6 +191,17 @@ class ConnectionMonitor {
     bool showCountPending_ = false;
     uint32_t skippedTicks_ = 0;
     std::chrono::microseconds lastReadDuration_{0};
+
+    bool extended_ = false;
+    SnapshotOptions snapshotOptions_;
+    // The details of the last extended read and the names of their holders.
+    std::vector<SocketDetail> details_;
+    std::unordered_map<int, std::string> programs_;
+    // Since when each listed row (by identity) has been listed.
+    std::unordered_map<std::string, int64_t> listedSince_;
+    // The extras of the rows shown, by socket inode, for the ticks between rebuilds.
+    std::unordered_map<uint64_t, RowExtras*> extrasByInode_;
+    std::function<int64_t()> clock_;
 };
 
 }  // namespace tarvex

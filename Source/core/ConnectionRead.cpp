@@ -30,16 +30,40 @@ void BuildRows(const ReadRequest& request, UdpTable& udp, TcpTable& tcp, ReadRes
     SortTable(udp.entries);
     SortTable(tcp.entries);
     ConnectionList rows;
-    rows.reserve(udp.entries.size() + tcp.entries.size());
+    rows.reserve(udp.entries.size() + tcp.entries.size() +
+                 (result.extended ? result.details.size() : 0));
     for (const UdpEntry& entry : udp.entries) {
         AddUdpRow(request.settings, request.cache, entry, rows);
     }
+    if (result.extended) AddIpv6Rows(request.settings, result.details, false, rows);
     for (const TcpEntry& entry : tcp.entries) {
         AddTcpRow(request.settings, request.cache, entry, rows, result.unnamed);
     }
+    if (result.extended) AddIpv6Rows(request.settings, result.details, true, rows);
     // The list may be far shorter than the tables when a filter is on.
     if (rows.capacity() > 2 * rows.size()) rows.shrink_to_fit();
     result.rows = std::move(rows);
+}
+
+// The extended read: both tables from one dump, and the details of every socket.
+void ReadSnapshot(Platform& platform, const ReadRequest& request, UdpTable& udp, TcpTable& tcp,
+                  ReadResult& result) {
+    SocketSnapshot snapshot = platform.ReadSocketSnapshot(request.snapshotOptions);
+    tcp = std::move(snapshot.tcp);
+    udp = std::move(snapshot.udp);
+    result.extended = true;
+    result.details = std::move(snapshot.details);
+    result.processNames = std::move(snapshot.processNames);
+}
+
+// IPv6 TCP sockets coming and going change the extended list too, so the probe counts them.
+uint32_t ProbeOf(const TcpTable& tcp, const ReadResult& result) {
+    uint32_t probe = tcp.SizeValue();
+    if (!result.extended) return probe;
+    for (const SocketDetail& d : result.details) {
+        if (d.tcp && d.family == RowEnds::kIpv6) probe += static_cast<uint32_t>(sizeof(TcpEntry));
+    }
+    return probe;
 }
 
 // Fills `result` and says whether the rows are to be built; false also after a failure.
@@ -48,22 +72,25 @@ bool ReadTables(Platform& platform, const ReadRequest& request, UdpTable& udp, T
     const Steps steps;
     const bool udpShown = request.settings.showUdp == 1;
     bool build = request.kind == ReadRequest::Kind::Rebuild;
+    // A paused tick only probes, and its probe is not acted on: the plain read does.
+    const bool extended = request.extended && !(!build && request.probeOnly);
+    if (extended) ReadSnapshot(platform, request, udp, tcp, result);
     if (build) {
         // A rebuild takes the UDP table first, as the list shows it first.
         if (udpShown) {
-            udp = platform.ReadUdpTableUnsorted();
+            if (!extended) udp = platform.ReadUdpTableUnsorted();
             if (Failed(udp, steps.rebuildUdp, result)) return false;
         }
-        tcp = platform.ReadTcpTableUnsorted();
+        if (!extended) tcp = platform.ReadTcpTableUnsorted();
         if (Failed(tcp, steps.rebuildTcp, result)) return false;
-        result.probe = tcp.SizeValue();
+        result.probe = ProbeOf(tcp, result);
     } else {
-        tcp = platform.ReadTcpTableUnsorted();
+        if (!extended) tcp = platform.ReadTcpTableUnsorted();
         if (Failed(tcp, steps.probeTcp, result)) return false;
-        result.probe = tcp.SizeValue();
+        result.probe = ProbeOf(tcp, result);
         build = request.rowsMayBeDue && !request.probeOnly && result.probe != request.lastProbe;
         if (udpShown && !request.probeOnly) {
-            udp = platform.ReadUdpTableUnsorted();
+            if (!extended) udp = platform.ReadUdpTableUnsorted();
             if (Failed(udp, build ? steps.rebuildUdp : steps.countUdp, result)) return false;
         }
     }

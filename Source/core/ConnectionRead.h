@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/ConnectionRows.h"
@@ -34,6 +36,10 @@ struct ReadRequest {
     // While the history records: every TCP entry and UDP socket this read sees goes to it
     // straight from the reading thread, never through the UI thread.
     std::optional<history::HistoryHandOff> history;
+    // The extended view: one read gives both tables and every socket's details, and the rows
+    // take IPv6 sockets too.
+    bool extended = false;
+    SnapshotOptions snapshotOptions;
 };
 
 // A table that could not be read: the failed step's text and line for the fatal report.
@@ -54,6 +60,11 @@ struct ReadResult {
     std::vector<uint32_t> unnamed;
     std::optional<ReadFailure> failure;
     std::chrono::microseconds duration{0};  // what the read cost, for pacing the next one
+    // An extended read's sockets of both families and the names of their holders; the UI
+    // thread attaches them to its rows.
+    bool extended = false;
+    std::vector<SocketDetail> details;
+    std::unordered_map<int, std::string> processNames;
 };
 
 // Reads the tables the request needs and builds its rows. Never shows anything: a table
@@ -65,6 +76,10 @@ void AddTcpRow(const SettingsRecord& settings, const HostCache& cache, const Tcp
                ConnectionList& rows, std::vector<uint32_t>& unnamed);
 void AddUdpRow(const SettingsRecord& settings, const HostCache& cache, const UdpEntry& entry,
                ConnectionList& rows);
+// Appends the rows of the IPv6 TCP (or UDP) sockets among `details` that the filters and the
+// view mode keep, in the order of the IPv4 rows.
+void AddIpv6Rows(const SettingsRecord& settings, const std::vector<SocketDetail>& details, bool tcp,
+                 ConnectionList& rows);
 
 // Where reads run. The monitor asks for one read at a time; `landed` runs on the asking
 // thread once the read is done, with its result handed over whole.

@@ -1,5 +1,6 @@
 #include "core/ConnectionRows.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -48,6 +49,21 @@ uint16_t PortNumber(uint32_t tablePort) {
     const auto bytes =
         std::bit_cast<std::array<unsigned char, 2>>(static_cast<uint16_t>(tablePort));
     return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
+}
+
+RowEnds Ipv4Ends(uint32_t localAddr, uint32_t localPort, uint32_t remoteAddr, uint32_t remotePort,
+                 uint32_t state) {
+    RowEnds ends;
+    ends.family = RowEnds::kIpv4;
+    // The value's bytes in memory are already in network order.
+    const auto local = std::bit_cast<std::array<uint8_t, 4>>(localAddr);
+    const auto remote = std::bit_cast<std::array<uint8_t, 4>>(remoteAddr);
+    std::copy(local.begin(), local.end(), ends.localAddr.begin());
+    std::copy(remote.begin(), remote.end(), ends.remoteAddr.begin());
+    ends.localPort = PortNumber(localPort);
+    ends.remotePort = PortNumber(remotePort);
+    ends.state = state;
+    return ends;
 }
 
 }  // namespace tarvex

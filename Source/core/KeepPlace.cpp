@@ -1,7 +1,9 @@
 // Where the list stands after a rebuild.
 #include "core/KeepPlace.h"
 
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <tuple>
 
 #include "core/TableOrder.h"
@@ -9,12 +11,27 @@
 namespace tarvex {
 namespace {
 
-// The list's order: UDP rows first, then TCP rows, each by local and remote end.
+// The list's order: UDP rows first, then TCP rows, each by family and by local and remote end.
+// An IPv4 row's ends come from its record, in network order like an IPv6 row's bytes.
 auto OrderKey(const ConnectionRow& row) {
-    const ConnectionRecord& r = row.record;
-    return std::make_tuple(row.protocol == kProtocolTcp ? 1 : 0, AddressNumber(r.localAddr),
-                           PortNumber(r.localPort), AddressNumber(r.remoteAddr),
-                           PortNumber(r.remotePort));
+    std::array<uint8_t, 16> local{};
+    std::array<uint8_t, 16> remote{};
+    uint16_t localPort = 0;
+    uint16_t remotePort = 0;
+    if (row.ends.family == RowEnds::kIpv6) {
+        local = row.ends.localAddr;
+        remote = row.ends.remoteAddr;
+        localPort = row.ends.localPort;
+        remotePort = row.ends.remotePort;
+    } else {
+        const ConnectionRecord& r = row.record;
+        std::memcpy(local.data(), &r.localAddr, sizeof r.localAddr);
+        std::memcpy(remote.data(), &r.remoteAddr, sizeof r.remoteAddr);
+        localPort = PortNumber(r.localPort);
+        remotePort = PortNumber(r.remotePort);
+    }
+    return std::make_tuple(row.protocol == kProtocolTcp ? 1 : 0, row.ends.family, local, localPort,
+                           remote, remotePort);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "core/Commands.h"
 #include "core/ConnectionMonitor.h"
+#include "core/ExtendedRows.h"
 #include "core/Limits.h"
 #include "core/LookupEngine.h"
 #include "core/Status.h"
@@ -73,6 +74,7 @@ void ConnectionMonitor::LandTick(ReadResult& result, const InFlight& read) {
     if (paused_ || read.probeOnly) return;
     count_ = result.count;
 
+    bool shown = false;
     if (result.probe != lastTcpTableSize_ && settings_.autoRefresh == 1) {
         const bool selected = view_.SelectedCount() > 0;
         if (!selected || settings_.autoPauseOnSelect == 0) {
@@ -81,11 +83,14 @@ void ConnectionMonitor::LandTick(ReadResult& result, const InFlight& read) {
             if (result.rows && !rebuildPending_) {
                 ShowNewRows(result);
                 UpdateTrayAndStatus();
+                shown = true;
             } else {
                 rebuildPending_ = true;
             }
         }
     }
+    // The extended columns move on every tick, whether the list was rebuilt or not.
+    if (extended_ && result.extended && !shown) RefreshExtendedValues();
     if (read.first) view_.ScrollToTop();
     lastTcpTableSize_ = result.probe;
     UpdateTrayAndStatus();
@@ -93,7 +98,14 @@ void ConnectionMonitor::LandTick(ReadResult& result, const InFlight& read) {
 
 void ConnectionMonitor::UpdateTrayAndStatus() {
     char tip[kTrayTipMax + 1];
-    std::snprintf(tip, sizeof tip, "Tarvex (%d подключений)", static_cast<int>(CountConnections()));
+    const int count = static_cast<int>(CountConnections());
+    if (extended_) {
+        std::snprintf(tip, sizeof tip, "Tarvex (%d подключений %s)",
+                      count + static_cast<int>(Ipv6Count(settings_.showUdp == 1)),
+                      kBothFamiliesNote);
+    } else {
+        std::snprintf(tip, sizeof tip, "Tarvex (%d подключений)", count);
+    }
     std::string tipText = tip;
     CutUtf8(tipText, kTrayTipMax);
     view_.SetTrayTip(tipText);
@@ -105,12 +117,18 @@ void ConnectionMonitor::UpdateTrayAndStatus() {
 void ConnectionMonitor::ShowConnectionCount() {
     // One selected row: field 2 keeps "1 entry selected".
     if (view_.SelectedCount() == 1) return;
-    const uint32_t total = CountConnections();
+    uint32_t total = CountConnections();
+    if (extended_) total += Ipv6Count(settings_.showUdp == 1);
     if (total == 0) {
         ShowStatus(view_, 2, 0, "%s", "НетПодключений");
         return;
     }
     const auto listed = std::min<std::size_t>(rows_.size(), total);
+    if (extended_) {
+        ShowStatus(view_, 2, 0, "%d/%d соединения %s", static_cast<int>(listed),
+                   static_cast<int>(total), kBothFamiliesNote);
+        return;
+    }
     ShowStatus(view_, 2, 0, "%d/%d соединения ", static_cast<int>(listed), static_cast<int>(total));
 }
 

@@ -58,8 +58,10 @@ void AddTcpRow(const SettingsRecord& settings, const HostCache& cache, const Tcp
 
     if (!TcpDecisionKeeps(settings, entry.state)) return;
 
-    rows.push_back(ConnectionRow{std::move(remote), std::move(local), StateName(entry.state),
-                                 record, kProtocolTcp});
+    rows.push_back(ConnectionRow{
+        std::move(remote), std::move(local), StateName(entry.state), record, kProtocolTcp,
+        Ipv4Ends(entry.localAddr, entry.localPort, entry.remoteAddr, entry.remotePort, entry.state),
+        nullptr});
 }
 
 void AddUdpRow(const SettingsRecord& settings, const HostCache& cache, const UdpEntry& entry,
@@ -85,7 +87,9 @@ void AddUdpRow(const SettingsRecord& settings, const HostCache& cache, const Udp
                                  std::move(local),
                                  {},
                                  ConnectionRecord{entry.localAddr, 0, entry.localPort, 0, true},
-                                 kProtocolUdp});
+                                 kProtocolUdp,
+                                 Ipv4Ends(entry.localAddr, entry.localPort, 0, 0, 0),
+                                 nullptr});
 }
 
 }  // namespace tarvex

@@ -1,4 +1,5 @@
 // Table sampling through the reader, the change probe's landing, rows and the refresh timer.
+#include <chrono>
 #include <cstddef>
 #include <utility>
 
@@ -22,16 +23,25 @@ constexpr const char* kInitFile = "Init";
 
 ConnectionMonitor::ConnectionMonitor(Platform& platform, View& view, SettingsRecord& settings,
                                      HostCache& cache)
+    : ConnectionMonitor(platform, view, settings, cache, nullptr) {}
+
+ConnectionMonitor::ConnectionMonitor(Platform& platform, View& view, SettingsRecord& settings,
+                                     HostCache& cache, ConnectionReader& reader)
+    : ConnectionMonitor(platform, view, settings, cache, &reader) {}
+
+ConnectionMonitor::ConnectionMonitor(Platform& platform, View& view, SettingsRecord& settings,
+                                     HostCache& cache, ConnectionReader* reader)
     : platform_(platform),
       view_(view),
       settings_(settings),
       cache_(cache),
-      ownReader_(std::make_unique<InlineReader>(platform)),
-      reader_(*ownReader_) {}
-
-ConnectionMonitor::ConnectionMonitor(Platform& platform, View& view, SettingsRecord& settings,
-                                     HostCache& cache, ConnectionReader& reader)
-    : platform_(platform), view_(view), settings_(settings), cache_(cache), reader_(reader) {}
+      ownReader_(reader ? nullptr : std::make_unique<InlineReader>(platform)),
+      reader_(reader ? *reader : *ownReader_),
+      clock_([] {
+          return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+      }) {}
 
 void ConnectionMonitor::StartRead(InFlight read) {
     ReadRequest request;
@@ -43,6 +53,8 @@ void ConnectionMonitor::StartRead(InFlight read) {
     request.cache = cache_;
     // Paused or not, the history follows the machine, once per tick.
     if (history_ && read.kind == ReadRequest::Kind::Tick) request.history = history_->NextHandOff();
+    request.extended = extended_;
+    request.snapshotOptions = snapshotOptions_;
     inFlight_ = read;
     reading_ = true;
     reader_.Start(std::move(request),
@@ -67,9 +79,12 @@ void ConnectionMonitor::OnReadLanded(ReadResult result) {
         FatalError(view_, platform_, result.failure->step, result.failure->line, __FILE__,
                    result.failure->error);
     }
+    TakeDetails(result);
     if (read.kind == ReadRequest::Kind::Tick) {
+        if (tickLanding) tickLanding();
         LandTick(result, read);
-    } else {
+        if (tickLanded) tickLanded(!paused_ && !read.probeOnly);
+    } else if (result.rows) {
         LandRebuild(result, read);
     }
     if (rebuildPending_ && !reading_) {
@@ -92,6 +107,7 @@ void ConnectionMonitor::ShowNewRows(ReadResult& result) {
     const int top = KeptTopRow(rows_, view_.TopRow(), *result.rows);
     // The view lets go of the old rows before they are freed.
     const ConnectionList previous = std::exchange(rows_, std::move(*result.rows));
+    if (extended_) AttachExtras();
     unnamed_ = std::move(result.unnamed);
     // Addresses the cache copy could not name are asked for in row order. A name that came in
     // while the read ran is not asked for again: the cache holds it now.
@@ -115,7 +131,10 @@ const ConnectionRecord* ConnectionMonitor::GetRowRecord(int index) const {
     return row.HasRecord() ? &row.record : nullptr;
 }
 
-void ConnectionMonitor::FreeConnectionRecords() { rows_.clear(); }
+void ConnectionMonitor::FreeConnectionRecords() {
+    rows_.clear();
+    extrasByInode_.clear();
+}
 
 void ConnectionMonitor::InitTimers() {
     if (!view_.StartRefreshTimer(settings_.refreshInterval)) {

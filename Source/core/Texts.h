@@ -34,4 +34,7 @@ inline constexpr const char* kVersionOptionText = "Показать версию
 inline constexpr const char* kCommandLineUnexpected = "лишние аргументы:";
 inline constexpr const char* kCommandLineTryHelp = "Подробнее: tarvex --help";
 
+// The extended view's quick filter field, while it is empty.
+inline constexpr const char* kQuickFilterPlaceholder = "Быстрый фильтр (Ctrl+L или /)";
+
 }  // namespace tarvex

@@ -25,6 +25,8 @@ class View {
     // The list now shows `rows` (owned by core, valid until the next call). Clears the
     // selection; keeps the scroll position.
     virtual void ShowRows(const ConnectionList& rows) = 0;
+    // The rows shown are the same, but values of the extended view's columns changed.
+    virtual void RowValuesChanged() {}
     // First selected row from the top, or -1.
     virtual int SelectedIndex() const = 0;
     virtual int SelectedCount() const = 0;

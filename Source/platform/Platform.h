@@ -2,12 +2,14 @@
 // What the machine gives: the stand-in for the services the program asks of its system.
 // Speaks the program's own language: TCP states 1-12, addresses and ports in network byte order.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tarvex {
@@ -176,6 +178,40 @@ struct ReverseLookupAnswer {
 // needs, so it may outlive the platform that gave it.
 using ReverseLookupFunction = std::function<ReverseLookupAnswer(uint32_t address)>;
 
+// One socket as the extended view shows it: either family, with its owner and counters.
+struct SocketDetail {
+    bool tcp = true;
+    uint8_t family = 4;  // 4, or 6 for a true IPv6 socket (IPv4-mapped ones read as 4)
+    uint32_t state = 0;  // TCP: 1..12 as in TcpEntry; UDP: 0
+    // Network byte order; an IPv4 address fills the first four bytes.
+    std::array<uint8_t, 16> localAddr{};
+    std::array<uint8_t, 16> remoteAddr{};
+    uint16_t localPort = 0;  // host order
+    uint16_t remotePort = 0;
+    uint32_t uid = 0;
+    uint64_t inode = 0;
+    // From the kernel's TCP counters, when they were asked for and given.
+    bool hasCounters = false;
+    uint64_t bytesSent = 0;  // acknowledged by the peer
+    uint64_t bytesReceived = 0;
+    uint32_t rttMicros = 0;
+    int ownerPid = 0;  // 0: no process found that we may look into
+};
+
+// What one read of the extended view gives. `tcp` and `udp` are exactly what ReadTcpTable and
+// ReadUdpTable give, from the same dump, so a tick reads the kernel once.
+struct SocketSnapshot {
+    TcpTable tcp;
+    UdpTable udp;
+    std::vector<SocketDetail> details;                  // every socket of both families
+    std::unordered_map<int, std::string> processNames;  // owner pid -> program name
+};
+
+struct SnapshotOptions {
+    bool tcpCounters = true;  // ask the kernel for each TCP socket's counters
+    bool owners = true;       // match sockets to the processes that hold them
+};
+
 class Platform {
   public:
     virtual ~Platform() = default;
@@ -225,6 +261,16 @@ class Platform {
 
     // The reverse lookup that background workers run.
     virtual ReverseLookupFunction ReverseLookup() = 0;
+
+    // The extended view's read: both tables and the details of every socket. A platform
+    // without details gives the two tables alone.
+    virtual SocketSnapshot ReadSocketSnapshot(const SnapshotOptions& options) {
+        (void)options;
+        SocketSnapshot snapshot;
+        snapshot.tcp = ReadTcpTable();
+        snapshot.udp = ReadUdpTable();
+        return snapshot;
+    }
 };
 
 }  // namespace tarvex

@@ -28,6 +28,17 @@ UdpTable FakePlatform::ReadUdpTable() {
     return udp;
 }
 
+SocketSnapshot FakePlatform::ReadSocketSnapshot(const SnapshotOptions& options) {
+    ++snapshotReads;
+    lastSnapshotOptions = options;
+    SocketSnapshot snapshot;
+    snapshot.tcp = tcp;
+    snapshot.udp = udp;
+    snapshot.details = details;
+    snapshot.processNames = processNames;
+    return snapshot;
+}
+
 std::optional<std::size_t> FakePlatform::SettingsValueSize() {
     if (!storedSettings) return std::nullopt;
     return storedSettings->size();

@@ -39,6 +39,8 @@ class FakePlatform : public Platform {
     std::optional<std::vector<AdapterListEntry>> ReadAdapterList() override;
     std::optional<AdapterRecord> ReadAdapter(uint32_t index) override;
     ReverseLookupFunction ReverseLookup() override { return ScriptedNames::FunctionOf(names); }
+    // The scripted tables with `details` and `processNames`.
+    SocketSnapshot ReadSocketSnapshot(const SnapshotOptions& options) override;
 
     // Scripted state.
     TcpTable tcp{TableStatus::Ok, {}, 0};
@@ -67,7 +69,13 @@ class FakePlatform : public Platform {
     int replaceFileError = 0;
     std::map<std::string, std::string> files;
 
+    // The extended read's sockets of both families and their holders' names.
+    std::vector<SocketDetail> details;
+    std::unordered_map<int, std::string> processNames;
+
     // What was asked.
+    int snapshotReads = 0;
+    SnapshotOptions lastSnapshotOptions;
     int statisticsReads = 0;
     std::vector<uint32_t> adapterReads;
     std::vector<TcpEntry> setTcpEntries;

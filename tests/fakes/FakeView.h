@@ -30,6 +30,7 @@ class FakeView : public View {
         if (rows.empty()) topRow = -1;
         if (topRow >= static_cast<int>(rows.size())) topRow = static_cast<int>(rows.size()) - 1;
     }
+    void RowValuesChanged() override { ++valuesChanged; }
     int SelectedIndex() const override { return selected.empty() ? -1 : selected.front(); }
     int SelectedCount() const override { return static_cast<int>(selected.size()); }
     void ScrollToTop() override {
@@ -74,6 +75,7 @@ class FakeView : public View {
     // What was shown.
     ConnectionList rows;
     int rowsShown = 0;
+    int valuesChanged = 0;
     std::vector<int> selected;  // row indexes in the selected state, ascending
     int scrolledToTop = 0;
     int topRow = -1;

@@ -3,6 +3,7 @@
 #include <QAbstractItemModelTester>
 #include <QScrollBar>
 
+#include "ModelTestMessages.h"
 #include "WindowFixture.h"
 #include "core/Commands.h"
 #include "gui/main/MenuBuilder.h"
@@ -10,33 +11,15 @@
 namespace tarvex::test {
 namespace {
 
-// Collects what the model tester complains about.
-class ModelTestMessages {
-  public:
-    ModelTestMessages() { previous_ = qInstallMessageHandler(&Handler); }
-    ~ModelTestMessages() { qInstallMessageHandler(previous_); }
-    static QStringList& Messages() {
-        static QStringList messages;
-        return messages;
-    }
-
-  private:
-    static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (type != QtDebugMsg && QString::fromUtf8(context.category) == "qt.modeltest") {
-            Messages() << text;
-        }
-    }
-    QtMessageHandler previous_;
-};
-
 ConnectionList Rows(int count) {
     ConnectionList rows;
     for (int i = 0; i < count; ++i) {
-        rows.push_back({"10.0.0." + std::to_string(i % 250) + ":http",
-                        "*:" + std::to_string(i),
-                        i % 2 ? "Установлено" : "",
-                        {},
-                        i % 2 ? kProtocolTcp : kProtocolUdp});
+        ConnectionRow row;
+        row.remote = "10.0.0." + std::to_string(i % 250) + ":http";
+        row.local = "*:" + std::to_string(i);
+        row.protocol = i % 2 ? kProtocolTcp : kProtocolUdp;
+        row.state = i % 2 ? "Установлено" : "";
+        rows.push_back(std::move(row));
     }
     return rows;
 }
@@ -175,7 +158,9 @@ TEST_F(ListTest, RebuildKeepsTheTopRowsConnectionAtTheTop) {
 
 TEST_F(ListTest, DoubleClickOnARowWithoutHostPartReportsIt) {
     Build();
-    const ConnectionList rows = {{"nohost", "*:1", "", {}, kProtocolTcp}};
+    ConnectionList rows(1);
+    rows[0].remote = "nohost";
+    rows[0].local = "*:1";
     window->ShowRows(rows);
     emit List()->doubleClicked(Model()->index(0, 0));
     EXPECT_EQ(Field(1), "Не мог получить информацию....");

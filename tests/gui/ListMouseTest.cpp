@@ -62,7 +62,10 @@ class ListMouseTest : public WindowFixture {
 TEST_F(ListMouseTest, DoubleClickActsOnlyOnTheFirstColumn) {
     BuildShown();
     // A row without a host part reports it on a double click that counts.
-    const ConnectionList rows = {{"nohost", "*:1", "Установлено", {}, kProtocolTcp}};
+    ConnectionList rows(1);
+    rows[0].remote = "nohost";
+    rows[0].local = "*:1";
+    rows[0].state = "Установлено";
     window->ShowRows(rows);
     const struct {
         int column;

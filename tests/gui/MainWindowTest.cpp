@@ -157,7 +157,8 @@ TEST_F(MainWindowTest, ToolbarHasItsEntriesWithTipsAndDropDowns) {
     Build();
     QToolBar* toolbar = Toolbar();
     ASSERT_NE(toolbar, nullptr);
-    EXPECT_EQ(toolbar->actions().size(), 13);
+    // Thirteen entries and the extended view's switch.
+    EXPECT_EQ(toolbar->actions().size(), 14);
     auto* refresh = toolbar->findChild<QAction*>(QString::number(cmd::Refresh));
     ASSERT_NE(refresh, nullptr);
     EXPECT_EQ(refresh->toolTip(), "Forces an update of the list of connections (F5)");

@@ -12,10 +12,12 @@ namespace {
 
 using MenusTest = WindowFixture;
 
-// Item texts of a menu, submenus as "title>" followed by their items.
+// Item texts of a menu as the user sees them (hidden items left out), submenus as "title>"
+// followed by their items.
 QStringList Texts(const QMenu& menu) {
     QStringList texts;
     for (QAction* action : menu.actions()) {
+        if (!action->isVisible()) continue;
         if (action->isSeparator()) {
             texts << "-";
         } else if (action->menu()) {
@@ -40,7 +42,9 @@ TEST_F(MenusTest, MenuBarHasTheExactTexts) {
         {"Вид",
          {"Пауза\tF6", "Дальше\tF7", "-", "Все Соединения\tAlt+1", "Только Слушать\tAlt+2",
           "Только Установленые\tAlt+3", "Только Переходные\tAlt+4", "-", "Windows>", "Инструменты",
-          "-", "Вести историю", "История...", "-", "Обновить \t F5"}},
+          "-", "Вести историю", "История...", "-", "Обновить \t F5",
+          // The one item the extended view adds while it is off: its own switch.
+          "-", "Расширенный вид"}},
         {"Статистика",
          {"&IP Статистика...", "&TCP Статистика...", "&UDP Статистика...",
           "Посланные ICMP Статистика...", "Полученые ICMP Статистика...", "-",

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QStringList>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QWindow>
@@ -52,6 +53,8 @@ class WindowFixture : public ::testing::Test {
     MainWindow& Build(SettingsLoadOutcome outcome = SettingsLoadOutcome::Loaded) {
         window = std::make_unique<MainWindow>(platform, settings, outcome);
         window->warningPresenter = [this](const QString& text) { warnings << text; };
+        // The extended view's settings file lives in a folder of the test's own.
+        window->extendedSettingsFile = configDir.filePath(QStringLiteral("tarvex-extended.ini"));
         window->Construct();
         WaitForReads();
         return *window;
@@ -71,9 +74,8 @@ class WindowFixture : public ::testing::Test {
     }
 
     QTableView* List() const { return window->findChild<QTableView*>(QStringLiteral("720")); }
-    ConnectionModel* Model() const {
-        return qobject_cast<ConnectionModel*>(List() ? List()->model() : nullptr);
-    }
+    // What the list shows, as it shows it.
+    QAbstractItemModel* Model() const { return List() ? List()->model() : nullptr; }
     StatusBar* Status() const { return window->findChild<StatusBar*>(QStringLiteral("708")); }
     QToolBar* Toolbar() const { return window->findChild<QToolBar*>(QStringLiteral("762")); }
     QString Field(int field) const { return Status()->FieldText(field); }
@@ -108,6 +110,7 @@ class WindowFixture : public ::testing::Test {
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
 
+    QTemporaryDir configDir;
     FakePlatform platform;
     SettingsRecord settings{};
     QStringList warnings;

@@ -18,7 +18,6 @@
 #include "core/Commands.h"
 #include "core/Settings.h"
 #include "fakes/FakePlatform.h"
-#include "gui/list/ConnectionModel.h"
 #include "gui/main/MainWindow.h"
 #include "gui/main/StatusBar.h"
 #include "platform/LoopbackSockets.h"
@@ -73,9 +72,9 @@ class RealResolverTest : public ::testing::Test {
         EXPECT_TRUE(QTest::qWaitFor([this] { return !window->Monitor().ReadInFlight(); }, kWaitMs));
     }
 
-    ConnectionModel* Model() const {
-        return qobject_cast<ConnectionModel*>(
-            window->findChild<QAbstractItemView*>(QStringLiteral("720"))->model());
+    // What the list shows, as it shows it.
+    QAbstractItemModel* Model() const {
+        return window->findChild<QAbstractItemView*>(QStringLiteral("720"))->model();
     }
     QString Field(int field) const {
         return window->findChild<StatusBar*>(QStringLiteral("708"))->FieldText(field);

@@ -54,7 +54,7 @@ void MainWindow::RegisterHostCommands() {
 void MainWindow::ShowHostInfo(int row) {
     if (!list_) return;
     std::string host;
-    if (!HostOfDoubleClickedRow(*this, list_->Model().Column0Text(row), host)) return;
+    if (!HostOfDoubleClickedRow(*this, list_->ListedColumn0Text(row), host)) return;
     dialogs_->Run<HostInfoDialog>(DescribeHost(cache_, host));
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QShortcut>
 #include <QToolBar>
 
 #include "core/Commands.h"
@@ -13,6 +14,7 @@
 #include "gui/history/HistoryService.h"
 #include "gui/list/ConnectionListView.h"
 #include "gui/list/ConnectionModel.h"
+#include "gui/list/QuickFilterField.h"
 #include "gui/main/CommandActions.h"
 #include "gui/main/MainWindow.h"
 #include "gui/main/MenuBuilder.h"
@@ -42,6 +44,7 @@ void MainWindow::Construct() {
     monitor_->InitTimers();
     Init_LV();
     Init_History();
+    Init_ExtendedView();
     LayoutMainWindow();
     monitor_->ResetRunCounters();
     monitor_->BeginConstruction(outcome_);
@@ -62,6 +65,7 @@ void MainWindow::Init_FontCheck() {
 
 void MainWindow::Init_Toolbar() {
     toolbar_.reset(CreateToolbar(client_, *commands_, Hooks()));
+    AddExtendedToggle(*toolbar_);
     toolbar_->show();
 }
 
@@ -80,6 +84,34 @@ void MainWindow::Init_LV() {
     list_->onResized = [this] { SetColumn0Width(); };
     ConnectListSignals();
     list_->show();
+    Init_QuickFilter();
+}
+
+void MainWindow::Init_QuickFilter() {
+    quickFilter_ = new QuickFilterField(client_);
+    quickFilter_->hide();
+    connect(quickFilter_, &QLineEdit::textChanged, list_, &ConnectionListView::SetQuickFilter);
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::Key_Slash)}) {
+        // Only while the field is shown: off, the keys reach the list as they always did.
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setObjectName(QStringLiteral("quickFilterKey"));
+        shortcut->setEnabled(false);
+        connect(shortcut, &QShortcut::activated, quickFilter_, [this] {
+            if (quickFilter_->isVisible()) quickFilter_->TakeFocus();
+        });
+    }
+}
+
+void MainWindow::SetExtendedView(bool on) {
+    if (!list_) return;
+    list_->SetExtendedView(on);
+    if (!on) quickFilter_->clear();
+    quickFilter_->setVisible(on);
+    for (QShortcut* key : findChildren<QShortcut*>(QStringLiteral("quickFilterKey"))) {
+        key->setEnabled(on);
+    }
+    LayoutMainWindow();
 }
 
 void MainWindow::Init_MenuStates() {
@@ -97,7 +129,13 @@ void MainWindow::LayoutMainWindow() {
     const int height = client_->height();
     if (toolbar_) toolbar_->setGeometry(0, 0, width, kToolbarHeight);
     if (list_) {
-        const Rect r = ListViewRect(width, height, settings_.toolbarShown == 1);
+        Rect r = ListViewRect(width, height, settings_.toolbarShown == 1);
+        if (quickFilter_ && quickFilter_->isVisibleTo(client_)) {
+            const int fieldHeight = std::min(r.height, quickFilter_->sizeHint().height());
+            quickFilter_->setGeometry(r.left, r.top, r.width, fieldHeight);
+            r.top += fieldHeight;
+            r.height -= fieldHeight;
+        }
         list_->setGeometry(r.left, r.top, r.width, r.height);
     }
     if (status_) status_->setGeometry(0, height - kStatusBarHeight, width, kStatusBarHeight);

@@ -6,7 +6,6 @@
 
 #include "core/ListNotifications.h"
 #include "gui/list/ConnectionListView.h"
-#include "gui/list/ConnectionModel.h"
 #include "gui/main/MainWindow.h"
 #include "gui/main/MenuBuilder.h"
 
@@ -23,8 +22,6 @@ int FirstRowOf(const QItemSelection& selection) {
     return top;
 }
 
-int RowOf(const QModelIndex& index) { return index.isValid() ? index.row() : -1; }
-
 }  // namespace
 
 void MainWindow::ConnectListSignals() {
@@ -38,28 +35,29 @@ void MainWindow::OnSelectionChanged(const QItemSelection& selected,
                                     const QItemSelection& deselected) {
     const int gained = FirstRowOf(selected);
     const int lost = FirstRowOf(deselected);
-    if (gained >= 0) selectionMark_ = gained;
-    const ConnectionModel& model = list_->Model();
-    const auto text = [&model](int row) -> std::optional<std::string_view> {
+    if (gained >= 0) selectionMark_ = list_->ListRow(gained);
+    // Rows as the view shows them; their texts from the list core built.
+    const auto text = [this](int row) -> std::optional<std::string_view> {
         if (row < 0) return std::nullopt;
-        return model.Column0Text(row);
+        return list_->ListedColumn0Text(list_->ListRow(row));
     };
     OnListSelectionChanged(*this, text(lost), text(gained), list_->SelectedCount());
 }
 
 void MainWindow::OnDoubleClicked(const QModelIndex& index) {
     // Only a double click on the first column tells about the remote host.
-    if (OnListMouse(ListMouse::DoubleClick, RowOf(index), index.column()) !=
+    const int row = index.isValid() ? list_->ListRow(index.row()) : -1;
+    if (OnListMouse(ListMouse::DoubleClick, row, index.column()) !=
         ListMouseAction::HostInformation) {
         return;
     }
-    ShowHostInfo(index.row());
+    ShowHostInfo(row);
 }
 
 void MainWindow::OnContextMenuRequested(const QPoint& position) {
     const QModelIndex index = list_->indexAt(position);
-    if (OnListMouse(ListMouse::RightClick, RowOf(index), index.column()) !=
-        ListMouseAction::ContextMenu) {
+    const int row = index.isValid() ? list_->ListRow(index.row()) : -1;
+    if (OnListMouse(ListMouse::RightClick, row, index.column()) != ListMouseAction::ContextMenu) {
         return;
     }
     const ConnectionRecord* record = monitor_->GetRowRecord(selectionMark_);

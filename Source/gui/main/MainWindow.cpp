@@ -88,6 +88,13 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
 
     readDuration = [](std::chrono::microseconds took) { return took; };
     monitor_->readLanded = [this](std::chrono::microseconds took) { OnReadLanded(took); };
+    // What a tick's rows show as changed is marked while its read lands.
+    monitor_->tickLanding = [this] {
+        if (list_) list_->RefreshStarting();
+    };
+    monitor_->tickLanded = [this](bool counted) {
+        if (list_) list_->RefreshDone(counted);
+    };
     refreshTimer_ = new QTimer(this);
     refreshTimer_->setObjectName(QStringLiteral("702"));
     // Set again after each refresh: the wait depends on what the refresh cost.
@@ -99,6 +106,7 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
     ConnectProbes();
     ConnectPrivilegedClose();
     CreateMenus();
+    CreateExtendedActions();
     CreateAccelerators();
     CreateTrayIcon();
     setGeometry(RestoredGeometry(settings));
@@ -134,7 +142,7 @@ void MainWindow::ShowFromSecondCopy() {
 WindowState MainWindow::CaptureWindowState() const {
     WindowState state{};
     for (int i = 0; i < 4; ++i) {
-        state.columnWidth[i] = list_ ? list_->columnWidth(i) : settings_.columnWidth[i];
+        state.columnWidth[i] = list_ ? list_->RecordedColumnWidth(i) : settings_.columnWidth[i];
     }
     // The restored rectangle, also while minimised, hidden or maximised.
     QRect rect = normalGeometry();
@@ -148,7 +156,10 @@ WindowState MainWindow::CaptureWindowState() const {
 
 void MainWindow::ShowRows(const ConnectionList& rows) {
     selectionMark_ = -1;
-    if (list_) list_->ShowRows(rows);
+    if (!list_) return;
+    list_->ShowRows(rows);
+    // The extended list keeps the chosen connection selected across the rebuild.
+    selectionMark_ = list_->FirstSelectedRow();
 }
 
 int MainWindow::SelectedIndex() const { return list_ ? list_->FirstSelectedRow() : -1; }

@@ -11,12 +11,14 @@
 #include <string>
 
 #include "core/ConnectionMonitor.h"
+#include "core/ExtendedSettings.h"
 #include "core/HostCache.h"
 #include "core/LookupEngine.h"
 #include "core/Settings.h"
 #include "core/View.h"
 #include "gui/main/CommandTable.h"
 
+class QAction;
 class QItemSelection;
 class QMenu;
 class QTimer;
@@ -27,6 +29,7 @@ namespace tarvex {
 class Platform;
 class CommandActions;
 class ConnectionListView;
+class QuickFilterField;
 class ReaderThread;
 class StatusBar;
 class DialogHost;
@@ -121,6 +124,13 @@ class MainWindow : public QMainWindow, public View {
     // Stays on top of other windows or not, without moving.
     void SetAlwaysOnTop(bool on);
 
+    // The extended view's list behaviour and its quick filter field, on or off.
+    void SetExtendedView(bool on);
+    void RowValuesChanged() override;
+    // The extended view's settings file; empty until construction puts it beside the
+    // settings record. Tests set their own before Construct.
+    QString extendedSettingsFile;
+
     // (private members: added by the window's implementation)
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -137,6 +147,16 @@ class MainWindow : public QMainWindow, public View {
     void Init_History();
     void LayoutMainWindow();
     void SetColumn0Width();
+    void Init_QuickFilter();
+
+    // The extended view (ExtendedViewCommands.cpp): toggle, settings, export.
+    void CreateExtendedActions();
+    void AddExtendedToggle(QToolBar& toolbar);
+    void Init_ExtendedView();
+    void ApplyExtendedView(bool on);
+    void OnExtendedViewToggled(bool on);
+    std::optional<QString> AskExportPath(bool json);
+    void ExportList(bool json);
 
     // One refresh; the timer is set for the next when its read lands (MainWindow.cpp).
     void OnRefreshTimer();
@@ -211,6 +231,8 @@ class MainWindow : public QMainWindow, public View {
     std::unique_ptr<CommandActions> commands_;
     QWidget* client_ = nullptr;
     ConnectionListView* list_ = nullptr;
+    // Above the list while the extended view is on.
+    QuickFilterField* quickFilter_ = nullptr;
     StatusBar* status_ = nullptr;
     std::unique_ptr<QToolBar> toolbar_;  // a child of client_ while it exists
     QTimer* refreshTimer_ = nullptr;
@@ -221,6 +243,10 @@ class MainWindow : public QMainWindow, public View {
     // The row selected last (the list's selection mark), -1 after a rebuild.
     int selectionMark_ = -1;
     bool exited_ = false;
+    ExtendedSettings extendedSettings_;
+    QAction* extendedAction_ = nullptr;  // the menu item and the toolbar button
+    QAction* exportCsvAction_ = nullptr;
+    QAction* exportJsonAction_ = nullptr;
 };
 
 }  // namespace tarvex

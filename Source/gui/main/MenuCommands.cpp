@@ -12,6 +12,7 @@
 #include "gui/dialogs/FilterDialog.h"
 #include "gui/dialogs/InterfaceStatsDialog.h"
 #include "gui/dialogs/ProtocolStatsDialog.h"
+#include "gui/list/ConnectionListView.h"
 #include "gui/main/CommandActions.h"
 #include "gui/main/MainWindow.h"
 #include "gui/main/MenuBuilder.h"
@@ -23,7 +24,11 @@ void MainWindow::RegisterCommands() {
     CommandTable& table = commandTable_;
     table.Add(cmd::Exit, [this] { Exit(ExitRequest::User); });
     table.Add(cmd::ShowWindow, [this] { showNormal(); });
-    table.Add(cmd::Refresh, [this] { monitor_->OnRefreshCommand(); });
+    table.Add(cmd::Refresh, [this] {
+        list_->RefreshStarting();
+        monitor_->OnRefreshCommand();
+        list_->RefreshDone(false);
+    });
     table.Add(cmd::Resume, [this] { monitor_->OnResumeCommand(); });
     table.Add(cmd::Pause, [this] { monitor_->OnPauseCommand(); });
     table.Add(cmd::Toolbar, [this] { ToggleToolbar(); });

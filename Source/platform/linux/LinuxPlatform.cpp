@@ -1,6 +1,7 @@
 // The platform on Linux.
 #include "platform/linux/LinuxPlatform.h"
 
+#include <arpa/inet.h>
 #include <sys/utsname.h>
 
 #include <cerrno>
@@ -94,6 +95,63 @@ UdpTable LinuxPlatform::ReadUdpTableUnsorted() {
             : ReadProcNet(options_.procRoot, "udp", ParseProcNetUdp, std::move(entries));
     if (table.status == TableStatus::Ok) lastUdpCount_ = table.entries.size();
     return table;
+}
+
+namespace {
+
+// The table entries of the IPv4 details, as ReadTcpTable and ReadUdpTable give them.
+void TablesOfDetails(const std::vector<SocketDetail>& details, TcpTable& tcp, UdpTable* udp) {
+    for (const SocketDetail& d : details) {
+        if (d.family != 4) continue;
+        uint32_t local = 0;
+        uint32_t remote = 0;
+        std::memcpy(&local, d.localAddr.data(), 4);
+        std::memcpy(&remote, d.remoteAddr.data(), 4);
+        const uint32_t localPort = htons(d.localPort);
+        if (d.tcp) {
+            tcp.entries.push_back({d.state, local, localPort, remote, htons(d.remotePort)});
+        } else if (udp) {
+            udp->entries.push_back({local, localPort});
+        }
+    }
+}
+
+}  // namespace
+
+SocketSnapshot LinuxPlatform::ReadSocketSnapshot(const SnapshotOptions& options) {
+    SocketSnapshot snapshot;
+    std::vector<SocketDetail>& details = snapshot.details;
+    details.reserve(ReserveFor(lastTcpCount_ + lastUdpCount_));
+    // Without netlink there are no details: the tables come from /proc/net alone.
+    if (!options_.useNetlink || diag_.ReadDetails(true, options.tcpCounters, details) != 0) {
+        snapshot.details.clear();
+        snapshot.tcp = ReadTcpTable();
+        snapshot.udp = ReadUdpTable();
+        return snapshot;
+    }
+    std::vector<SocketDetail> udp;
+    const bool udpRead = diag_.ReadDetails(false, false, udp) == 0;
+    if (udpRead) {
+        snapshot.udp.status = TableStatus::Ok;
+        details.insert(details.end(), udp.begin(), udp.end());
+    } else {
+        snapshot.udp = ReadUdpTable();
+    }
+    snapshot.tcp.status = TableStatus::Ok;
+    TablesOfDetails(details, snapshot.tcp, udpRead ? &snapshot.udp : nullptr);
+    snapshot.tcp = Sorted(std::move(snapshot.tcp));
+    lastTcpCount_ = snapshot.tcp.entries.size();
+    if (udpRead) {
+        snapshot.udp = Sorted(std::move(snapshot.udp));
+        lastUdpCount_ = snapshot.udp.entries.size();
+    }
+
+    if (options.owners) {
+        if (!owners_) owners_ = std::make_unique<SocketOwners>(options_.procRoot);
+        owners_->Fill(details);
+        snapshot.processNames = owners_->Names();
+    }
+    return snapshot;
 }
 
 // Deleting the entry is the only change a TCP entry can take here.

@@ -3,12 +3,14 @@
 // the user's configuration folder, os-release and uname.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "platform/Platform.h"
 #include "platform/linux/AdapterReader.h"
 #include "platform/linux/ProcNetSnmpParser.h"
 #include "platform/linux/SockDiagReader.h"
+#include "platform/linux/SocketOwners.h"
 
 namespace tarvex {
 
@@ -43,6 +45,7 @@ class LinuxPlatform : public Platform {
     std::optional<std::vector<AdapterListEntry>> ReadAdapterList() override;
     std::optional<AdapterRecord> ReadAdapter(uint32_t index) override;
     ReverseLookupFunction ReverseLookup() override;
+    SocketSnapshot ReadSocketSnapshot(const SnapshotOptions& options) override;
 
     // The file that stands in for the registry value.
     std::string SettingsFilePath() const;
@@ -60,6 +63,10 @@ class LinuxPlatform : public Platform {
     SockDiagReader diag_;
     std::size_t lastTcpCount_ = 0;
     std::size_t lastUdpCount_ = 0;
+    // Made on the first extended read: the faithful view never looks into /proc/<pid>/fd.
+    // Like the netlink socket above, touched only by the table reads, so only on the thread
+    // that reads the tables.
+    std::unique_ptr<SocketOwners> owners_;
 };
 
 }  // namespace tarvex

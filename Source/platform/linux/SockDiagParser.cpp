@@ -4,12 +4,15 @@
 #include <errno.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <linux/sock_diag.h>
+#include <linux/tcp.h>
 #include <netinet/in.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -59,13 +62,72 @@ bool ToSocket(const inet_diag_msg& msg, Socket& out) {
     return false;
 }
 
+// Network-order bytes of a diag address; IPv4-mapped IPv6 addresses become IPv4.
+void CopyAddress(const uint32_t (&words)[4], bool v4, std::array<uint8_t, 16>& out) {
+    std::memcpy(out.data(), words, v4 ? 4 : 16);
+}
+
+bool ToDetail(const inet_diag_msg& msg, bool tcp, SocketDetail& d) {
+    d.tcp = tcp;
+    if (tcp) {
+        d.state = TableStateOfLinux(msg.idiag_state);
+        if (d.state == 0) return false;
+    }
+    d.localPort = ntohs(msg.id.idiag_sport);
+    d.remotePort = ntohs(msg.id.idiag_dport);
+    d.uid = msg.idiag_uid;
+    d.inode = msg.idiag_inode;
+    if (msg.idiag_family == AF_INET) {
+        d.family = 4;
+        CopyAddress(msg.id.idiag_src, true, d.localAddr);
+        CopyAddress(msg.id.idiag_dst, true, d.remoteAddr);
+        return true;
+    }
+    if (msg.idiag_family != AF_INET6) return false;
+    uint32_t local = 0;
+    uint32_t remote = 0;
+    if (MappedV4(msg.id.idiag_src, false, local) && MappedV4(msg.id.idiag_dst, true, remote)) {
+        d.family = 4;
+        std::memcpy(d.localAddr.data(), &local, 4);
+        std::memcpy(d.remoteAddr.data(), &remote, 4);
+        return true;
+    }
+    d.family = 6;
+    CopyAddress(msg.id.idiag_src, false, d.localAddr);
+    CopyAddress(msg.id.idiag_dst, false, d.remoteAddr);
+    return true;
+}
+
+// The counters of INET_DIAG_INFO; an older kernel's shorter tcp_info gives what it has.
+void ReadCounters(std::span<const std::byte> attrs, SocketDetail& d) {
+    while (attrs.size() >= sizeof(rtattr)) {
+        const auto attr = Load<rtattr>(attrs);
+        if (attr.rta_len < sizeof(rtattr) || attr.rta_len > attrs.size()) return;
+        if (attr.rta_type == INET_DIAG_INFO) {
+            const auto data = attrs.subspan(RTA_LENGTH(0), attr.rta_len - RTA_LENGTH(0));
+            tcp_info info{};
+            std::memcpy(&info, data.data(), std::min(data.size(), sizeof info));
+            constexpr std::size_t kNeeded =
+                offsetof(tcp_info, tcpi_bytes_received) + sizeof(info.tcpi_bytes_received);
+            if (data.size() < kNeeded) return;
+            d.hasCounters = true;
+            d.bytesSent = info.tcpi_bytes_acked;
+            d.bytesReceived = info.tcpi_bytes_received;
+            d.rttMicros = info.tcpi_rtt;
+            return;
+        }
+        const std::size_t step = RTA_ALIGN(attr.rta_len);
+        attrs = attrs.subspan(step < attrs.size() ? step : attrs.size());
+    }
+}
+
 SockDiagBatch Broken() { return {SockDiagBatch::Status::Error, EBADMSG, false}; }
 
 // The kernel reports -errno; anything else in that field is a broken message (and negating
 // INT_MIN would overflow).
 int ErrnoOf(int code) { return code < 0 && code >= -4095 ? -code : EBADMSG; }
 
-// Walks the messages of one datagram and hands each socket's message to `fn`.
+// Walks the messages of one datagram and hands each socket's message and attributes to `fn`.
 template <class Fn>
 SockDiagBatch Walk(std::span<const std::byte> buffer, DiagReply expected, Fn&& fn) {
     SockDiagBatch batch;
@@ -105,7 +167,9 @@ SockDiagBatch Walk(std::span<const std::byte> buffer, DiagReply expected, Fn&& f
         } else if (header.nlmsg_type == SOCK_DIAG_BY_FAMILY ||
                    header.nlmsg_type == TCPDIAG_GETSOCK) {
             if (payload.size() < sizeof(inet_diag_msg)) return Broken();
-            fn(Load<inet_diag_msg>(payload));
+            const std::size_t head = NLMSG_ALIGN(sizeof(inet_diag_msg));
+            fn(Load<inet_diag_msg>(payload),
+               payload.subspan(head < payload.size() ? head : payload.size()));
         }
         buffer = next;
     }
@@ -116,7 +180,7 @@ SockDiagBatch Walk(std::span<const std::byte> buffer, DiagReply expected, Fn&& f
 
 SockDiagBatch ParseTcpDiag(std::span<const std::byte> buffer, DiagReply expected,
                            std::vector<TcpEntry>& out) {
-    return Walk(buffer, expected, [&out](const inet_diag_msg& msg) {
+    return Walk(buffer, expected, [&out](const inet_diag_msg& msg, std::span<const std::byte>) {
         Socket s;
         if (!ToSocket(msg, s)) return;
         const uint32_t state = TableStateOfLinux(s.linuxState);
@@ -127,15 +191,25 @@ SockDiagBatch ParseTcpDiag(std::span<const std::byte> buffer, DiagReply expected
 
 SockDiagBatch ParseUdpDiag(std::span<const std::byte> buffer, DiagReply expected,
                            std::vector<UdpEntry>& out) {
-    return Walk(buffer, expected, [&out](const inet_diag_msg& msg) {
+    return Walk(buffer, expected, [&out](const inet_diag_msg& msg, std::span<const std::byte>) {
         Socket s;
         if (ToSocket(msg, s)) out.push_back({s.localAddr, s.localPort});
     });
 }
 
+SockDiagBatch ParseDetailDiag(std::span<const std::byte> buffer, DiagReply expected, bool tcp,
+                              std::vector<SocketDetail>& out) {
+    return Walk(buffer, expected, [&](const inet_diag_msg& msg, std::span<const std::byte> attrs) {
+        SocketDetail d;
+        if (!ToDetail(msg, tcp, d)) return;
+        if (tcp) ReadCounters(attrs, d);
+        out.push_back(d);
+    });
+}
+
 SockDiagBatch ParseDiagSocket(std::span<const std::byte> buffer, DiagReply expected,
                               std::optional<DiagSocket>& found) {
-    return Walk(buffer, expected, [&found](const inet_diag_msg& msg) {
+    return Walk(buffer, expected, [&found](const inet_diag_msg& msg, std::span<const std::byte>) {
         if (found || (msg.idiag_family != AF_INET && msg.idiag_family != AF_INET6)) return;
         DiagSocket socket;
         socket.family = msg.idiag_family;

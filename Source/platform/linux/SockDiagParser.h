@@ -38,6 +38,11 @@ SockDiagBatch ParseTcpDiag(std::span<const std::byte> buffer, DiagReply expected
 SockDiagBatch ParseUdpDiag(std::span<const std::byte> buffer, DiagReply expected,
                            std::vector<UdpEntry>& out);
 
+// Every socket of one datagram as the extended view needs it: true IPv6 sockets too, the
+// owner's uid and the inode, and for TCP the counters of an INET_DIAG_INFO attribute when one
+// is there. TCP sockets in a state the table has no number for are passed over.
+SockDiagBatch ParseDetailDiag(std::span<const std::byte> buffer, DiagReply expected, bool tcp,
+                              std::vector<SocketDetail>& out);
 // One socket as the kernel names it in an answer to an exact request.
 struct DiagSocket {
     uint8_t family = 0;                   // AF_INET or AF_INET6

@@ -35,7 +35,8 @@ struct BothFamiliesRequest {
     inet_diag_req body;
 };
 
-int SendRequest(int fd, uint32_t sequence, int family, int protocol, uint32_t states) {
+int SendRequest(int fd, uint32_t sequence, int family, int protocol, uint32_t states,
+                uint8_t extensions) {
     if (family == AF_UNSPEC) {
         BothFamiliesRequest request{};
         request.header.nlmsg_len = sizeof(request);
@@ -44,6 +45,7 @@ int SendRequest(int fd, uint32_t sequence, int family, int protocol, uint32_t st
         request.header.nlmsg_seq = sequence;
         request.body.idiag_family = AF_INET;
         request.body.idiag_states = states;
+        request.body.idiag_ext = extensions;
         return SendToKernel(fd, &request, sizeof(request));
     }
     DiagRequest request{};
@@ -54,6 +56,7 @@ int SendRequest(int fd, uint32_t sequence, int family, int protocol, uint32_t st
     request.body.sdiag_family = static_cast<uint8_t>(family);
     request.body.sdiag_protocol = static_cast<uint8_t>(protocol);
     request.body.idiag_states = states;
+    request.body.idiag_ext = extensions;
     return SendToKernel(fd, &request, sizeof(request));
 }
 
@@ -86,6 +89,17 @@ int SockDiagReader::ReadTcp(std::vector<TcpEntry>& out) {
 
 int SockDiagReader::ReadUdp(std::vector<UdpEntry>& out) {
     return Read(IPPROTO_UDP, kAllStates, ParseUdpDiag, out);
+}
+
+int SockDiagReader::ReadDetails(bool tcp, bool withCounters, std::vector<SocketDetail>& out) {
+    const auto parse = [tcp](std::span<const std::byte> buffer, DiagReply expected,
+                             std::vector<SocketDetail>& into) {
+        return ParseDetailDiag(buffer, expected, tcp, into);
+    };
+    extensions_ = tcp && withCounters ? static_cast<uint8_t>(1u << (INET_DIAG_INFO - 1)) : 0;
+    const int error = Read(tcp ? IPPROTO_TCP : IPPROTO_UDP, kAllStates, parse, out);
+    extensions_ = 0;
+    return error;
 }
 
 template <class Entry, class Parse>
@@ -131,7 +145,9 @@ int SockDiagReader::Dump(int family, int protocol, uint32_t states, Parse parse,
     // Each request has its own number, so replies left over from an abandoned dump are told
     // apart from this one's.
     const uint32_t sequence = ++lastSequence_;
-    if (const int error = SendRequest(fd_.Get(), sequence, family, protocol, states)) return error;
+    if (const int error = SendRequest(fd_.Get(), sequence, family, protocol, states, extensions_)) {
+        return error;
+    }
     while (true) {
         uint32_t senderPort = 0;
         const ssize_t got = Receive(fd_.Get(), buffer_.get(), senderPort);

@@ -21,6 +21,9 @@ class SockDiagReader {
     // Every UDP socket that has a local port, connected or not: a socket bound but not
     // connected is what listens for datagrams.
     int ReadUdp(std::vector<UdpEntry>& out);
+    // Every TCP (or UDP) socket of both families with what the extended view shows; the TCP
+    // counters are asked of the kernel only when `withCounters`.
+    int ReadDetails(bool tcp, bool withCounters, std::vector<SocketDetail>& out);
 
   private:
     template <class Entry, class Parse>
@@ -32,6 +35,7 @@ class SockDiagReader {
     UniqueFd fd_;
     std::unique_ptr<std::byte[]> buffer_;
     uint32_t lastSequence_ = 0;
+    uint8_t extensions_ = 0;  // the attributes the next dump asks for
     // TCP sockets of both families from one dump; cleared when the kernel refuses it.
     bool bothFamiliesAtOnce_ = true;
 };

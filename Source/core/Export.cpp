@@ -1,0 +1,216 @@
+#include "core/Export.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "core/ExtendedRows.h"
+
+namespace tarvex {
+
+namespace {
+
+// The length of the UTF-8 character at the start of `text`, 0 when it is not one.
+std::size_t CharacterLength(std::string_view text) {
+    const auto b = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char c = b(0);
+    std::size_t length = 0;
+    uint32_t min = 0;
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+        min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    uint32_t code = c & (0xFF >> (length + 1));
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((b(i) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (b(i) & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+std::string NumberField(double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string Field(const ExportValue& value, bool forJson);
+
+std::string CsvField(const ExportValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        const std::string valid = ValidUtf8(*text);
+        if (valid.find_first_of(",\"\r\n") == std::string::npos) return valid;
+        std::string quoted = "\"";
+        for (char c : valid) {
+            if (c == '"') quoted += '"';
+            quoted += c;
+        }
+        return quoted + '"';
+    }
+    return Field(value, false);
+}
+
+std::string JsonString(std::string_view text) {
+    std::string out = "\"";
+    for (char c : ValidUtf8(text)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
+std::string Field(const ExportValue& value, bool forJson) {
+    if (std::holds_alternative<std::monostate>(value)) return forJson ? "null" : "";
+    if (const auto* n = std::get_if<uint64_t>(&value)) return std::to_string(*n);
+    if (const auto* d = std::get_if<double>(&value)) return NumberField(*d);
+    return forJson ? JsonString(std::get<std::string>(value)) : CsvField(value);
+}
+
+ExportValue Text(std::string_view text) { return std::string(text); }
+
+// The unresolved endpoint of a row's end; none for the remote end of a UDP row.
+ExportValue RawEndpoint(const ConnectionRow& row, bool local) {
+    if (!local && row.protocol != kProtocolTcp) return {};
+    return EndpointText(row.ends, local);
+}
+
+void AddColumn(const ConnectionRow& row, int column, int64_t nowMs, std::vector<ExportValue>& out) {
+    const RowExtras* x = row.extras.get();
+    const bool counters = x && x->hasCounters;
+    switch (column) {
+        case column::Remote:
+            out.push_back(Text(row.remote));
+            out.push_back(RawEndpoint(row, false));
+            return;
+        case column::Local:
+            out.push_back(Text(row.local));
+            out.push_back(RawEndpoint(row, true));
+            return;
+        case column::Protocol:
+            out.push_back(Text(ProtocolText(row.protocol)));
+            return;
+        case column::State:
+            out.push_back(row.state.empty() ? ExportValue() : Text(row.state));
+            return;
+        case column::Process:
+            if (x && x->owner == RowExtras::Owner::Known) {
+                out.emplace_back(std::in_place_type<std::string>, x->program);
+                out.emplace_back(std::in_place_type<uint64_t>, static_cast<uint64_t>(x->pid));
+            } else {
+                out.push_back(x ? Text(ProcessText(*x)) : ExportValue());
+                out.push_back(ExportValue());
+            }
+            return;
+        case column::Sent:
+            out.push_back(counters ? ExportValue(x->bytesSent) : ExportValue());
+            return;
+        case column::Received:
+            out.push_back(counters ? ExportValue(x->bytesReceived) : ExportValue());
+            return;
+        case column::Rtt:
+            out.push_back(counters ? ExportValue(x->rttMicros / 1000.0) : ExportValue());
+            return;
+        case column::Listed:
+            out.push_back(x ? ExportValue(static_cast<uint64_t>(
+                                  nowMs > x->listedSinceMs ? (nowMs - x->listedSinceMs) / 1000 : 0))
+                            : ExportValue());
+            return;
+        default:
+            return;
+    }
+}
+
+void AddHeaders(int column, std::vector<std::string>& out) {
+    const std::string header = ColumnHeader(column);
+    if (header.empty()) return;
+    out.push_back(header);
+    if (column == column::Remote || column == column::Local) {
+        out.push_back(header + export_text::kAddressSuffix);
+    } else if (column == column::Process) {
+        out.push_back(export_text::kPidHeader);
+    }
+}
+
+}  // namespace
+
+std::string ValidUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const std::size_t length = CharacterLength(text);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            text.remove_prefix(1);
+            continue;
+        }
+        out.append(text.substr(0, length));
+        text.remove_prefix(length);
+    }
+    return out;
+}
+
+ExportTable ExportTableOf(const ConnectionList& rows, const std::vector<int>& columns,
+                          int64_t nowMs) {
+    ExportTable table;
+    for (int column : columns) AddHeaders(column, table.headers);
+    table.rows.reserve(rows.size());
+    for (const ConnectionRow& row : rows) {
+        std::vector<ExportValue> values;
+        values.reserve(table.headers.size());
+        for (int column : columns) AddColumn(row, column, nowMs, values);
+        table.rows.push_back(std::move(values));
+    }
+    return table;
+}
+
+std::string CsvText(const ExportTable& table) {
+    std::string out;
+    const auto line = [&out](const auto& fields, const auto& format) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (i > 0) out += ',';
+            out += format(fields[i]);
+        }
+        out += "\r\n";
+    };
+    line(table.headers, [](const std::string& h) { return CsvField(h); });
+    for (const auto& row : table.rows) line(row, [](const ExportValue& v) { return CsvField(v); });
+    return out;
+}
+
+std::string JsonText(const ExportTable& table) {
+    std::string out = "[";
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        out += r == 0 ? "\n  {" : ",\n  {";
+        const auto& row = table.rows[r];
+        for (std::size_t i = 0; i < table.headers.size() && i < row.size(); ++i) {
+            if (i > 0) out += ", ";
+            out += JsonString(table.headers[i]);
+            out += ": ";
+            out += Field(row[i], true);
+        }
+        out += '}';
+    }
+    out += table.rows.empty() ? "]\n" : "\n]\n";
+    return out;
+}
+
+}  // namespace tarvex

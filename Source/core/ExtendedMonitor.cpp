@@ -1,0 +1,152 @@
+// The extended view's part of the connection list: IPv6 rows, the holders and counters of
+// every row, and how long each row has been listed.
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "core/ConnectionMonitor.h"
+#include "core/ConnectionRead.h"
+#include "core/ExtendedRows.h"
+#include "core/RowIdentity.h"
+#include "core/View.h"
+
+namespace tarvex {
+
+namespace {
+
+// The key a row of the same socket has: protocol, family, local end, and for TCP the remote
+// end. A UDP row lists its local end only.
+std::string DetailKey(bool tcp, int family, const std::array<uint8_t, 16>& local,
+                      uint16_t localPort, const std::array<uint8_t, 16>& remote,
+                      uint16_t remotePort) {
+    const std::size_t length = family == RowEnds::kIpv6 ? 16 : 4;
+    std::string key;
+    key.reserve(2 + 2 * (length + 2));
+    key.push_back(tcp ? 'T' : 'U');
+    key.push_back(static_cast<char>(family));
+    const auto end = [&key, length](const std::array<uint8_t, 16>& a, uint16_t port) {
+        key.append(reinterpret_cast<const char*>(a.data()), length);
+        key.push_back(static_cast<char>(port >> 8));
+        key.push_back(static_cast<char>(port & 0xFF));
+    };
+    end(local, localPort);
+    if (tcp) end(remote, remotePort);
+    return key;
+}
+
+std::string KeyOf(const SocketDetail& d) {
+    return DetailKey(d.tcp, d.family, d.localAddr, d.localPort, d.remoteAddr, d.remotePort);
+}
+
+std::string KeyOf(const ConnectionRow& row) {
+    const RowEnds& e = row.ends;
+    return DetailKey(row.protocol == kProtocolTcp, e.family, e.localAddr, e.localPort, e.remoteAddr,
+                     e.remotePort);
+}
+
+}  // namespace
+
+void AddIpv6Rows(const SettingsRecord& settings, const std::vector<SocketDetail>& details, bool tcp,
+                 ConnectionList& rows) {
+    // The same order as the IPv4 rows: local address and port, then the remote ones.
+    std::vector<const SocketDetail*> sockets;
+    for (const SocketDetail& d : details) {
+        if (d.family == RowEnds::kIpv6 && d.tcp == tcp && Ipv6RowKept(settings, d)) {
+            sockets.push_back(&d);
+        }
+    }
+    std::sort(sockets.begin(), sockets.end(), [](const SocketDetail* a, const SocketDetail* b) {
+        if (const int c = std::memcmp(a->localAddr.data(), b->localAddr.data(), 16)) return c < 0;
+        if (a->localPort != b->localPort) return a->localPort < b->localPort;
+        if (const int c = std::memcmp(a->remoteAddr.data(), b->remoteAddr.data(), 16)) return c < 0;
+        return a->remotePort < b->remotePort;
+    });
+    for (const SocketDetail* d : sockets) rows.push_back(Ipv6Row(settings, *d, {}, {}));
+}
+
+void ConnectionMonitor::SetExtended(bool on, SnapshotOptions options) {
+    extended_ = on;
+    snapshotOptions_ = options;
+    if (on) return;
+    details_.clear();
+    programs_.clear();
+    listedSince_.clear();
+    extrasByInode_.clear();
+}
+
+void ConnectionMonitor::TakeDetails(ReadResult& result) {
+    if (result.rows && result.extended != extended_) {
+        // Rows of the other view: the switch asked for a rebuild, which replaces them.
+        result.rows.reset();
+        rebuildPending_ = true;
+        if (inFlight_.showCount) showCountPending_ = true;
+        return;
+    }
+    if (!result.extended || !extended_) return;
+    details_ = std::move(result.details);
+    programs_ = std::move(result.processNames);
+}
+
+uint32_t ConnectionMonitor::Ipv6Count(bool withUdp) const {
+    uint32_t count = 0;
+    for (const SocketDetail& d : details_) {
+        if (d.family == RowEnds::kIpv6 && (d.tcp || withUdp)) ++count;
+    }
+    return count;
+}
+
+void ConnectionMonitor::AttachExtras() {
+    std::unordered_map<std::string, const SocketDetail*> byKey;
+    byKey.reserve(details_.size());
+    for (const SocketDetail& d : details_) byKey.try_emplace(KeyOf(d), &d);
+
+    const int64_t now = clock_();
+    std::unordered_map<std::string, int64_t> listed;
+    listed.reserve(rows_.size());
+    for (ConnectionRow& row : rows_) {
+        std::string identity = IdentityKey(row);
+        const auto before = listedSince_.find(identity);
+        const int64_t since = before == listedSince_.end() ? now : before->second;
+        listed.emplace(std::move(identity), since);
+
+        const auto found = byKey.find(KeyOf(row));
+        if (found == byKey.end()) {
+            row.extras = std::make_shared<RowExtras>();
+            row.extras->listedSinceMs = since;
+            continue;
+        }
+        const SocketDetail& d = *found->second;
+        const auto program = programs_.find(d.ownerPid);
+        row.extras = ExtrasOf(d, program == programs_.end() ? nullptr : &program->second, since);
+    }
+    listedSince_ = std::move(listed);
+    extrasByInode_.clear();
+    extrasByInode_.reserve(rows_.size());
+    for (const ConnectionRow& row : rows_) {
+        if (row.extras && row.extras->inode != 0) {
+            extrasByInode_.try_emplace(row.extras->inode, row.extras.get());
+        }
+    }
+}
+
+// A tick that does not rebuild still brings the counters and holders up to date, found by the
+// socket's inode.
+void ConnectionMonitor::RefreshExtendedValues() {
+    // Sockets of one process often come together: its name is looked up once for them.
+    int lastPid = -1;
+    const std::string* lastProgram = nullptr;
+    for (const SocketDetail& d : details_) {
+        if (d.inode == 0) continue;
+        const auto found = extrasByInode_.find(d.inode);
+        if (found == extrasByInode_.end()) continue;
+        if (d.ownerPid != lastPid) {
+            lastPid = d.ownerPid;
+            const auto program = programs_.find(d.ownerPid);
+            lastProgram = program == programs_.end() ? nullptr : &program->second;
+        }
+        RefreshExtras(*found->second, d, lastProgram);
+    }
+    view_.RowValuesChanged();
+}
+
+}  // namespace tarvex

@@ -1,0 +1,58 @@
+#pragma once
+// The extended view's rows and columns: IPv6 rows in the bracket form, and the texts and
+// values of the columns it adds.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/ConnectionRows.h"
+#include "core/ExtendedSettings.h"
+#include "core/ListOrder.h"
+#include "core/SettingsRecord.h"
+#include "platform/Platform.h"
+
+namespace tarvex {
+
+// Headers of the columns after the four the list always has.
+inline constexpr const char* kExtendedColumnHeaders[column::kExtendedCount - column::kBaseCount] = {
+    "Процесс", "Отправлено", "Получено", "RTT", "Время"};
+// The connection counts' note on what they count while the extended view is on.
+inline constexpr const char* kBothFamiliesNote = "IPv4+IPv6";
+
+// The header of any of the nine columns.
+const char* ColumnHeader(int column);
+
+// An IPv6 address (16 bytes, network order) in its shortest usual text: lower-case hex, the
+// longest run of two or more zero groups as "::" (the first of equal runs).
+std::string Ipv6Text(const std::array<uint8_t, 16>& address);
+// "[address]:port" for IPv6, "address:port" for IPv4, the port as a number.
+std::string EndpointText(const RowEnds& ends, bool local);
+
+// Whether the list's filters and view mode keep an IPv6 socket's row: the same port tests,
+// state choice and UDP switch as IPv4 rows (the host filters name IPv4 addresses only).
+bool Ipv6RowKept(const SettingsRecord& settings, const SocketDetail& socket);
+// The row of an IPv6 socket. `remoteName` / `localName`: the cached names, or empty.
+ConnectionRow Ipv6Row(const SettingsRecord& settings, const SocketDetail& socket,
+                      std::string_view remoteName, std::string_view localName);
+
+// The extended values of a socket, listed since `listedSinceMs`.
+std::shared_ptr<RowExtras> ExtrasOf(const SocketDetail& socket, const std::string* program,
+                                    int64_t listedSinceMs);
+// Brings the values that change while a row is listed up to date.
+void RefreshExtras(RowExtras& extras, const SocketDetail& socket, const std::string* program);
+
+// Texts of columns 4..8 ("Процесс" to "Время"); empty for a row without extras.
+std::string ExtendedColumnText(const ConnectionRow& row, int column, int64_t nowMs);
+// Their sort values: numbers as numbers, the process by name then PID, the time by its length.
+SortValue ExtendedColumnSortValue(const ConnectionRow& row, int column, int64_t nowMs);
+
+// "name (pid)", "-" for a socket we may not see the holder of, empty without a socket.
+std::string ProcessText(const RowExtras& extras);
+// Round-trip time in milliseconds with one decimal ("0.1", "12.5").
+std::string RttText(uint32_t micros);
+// How long a row has been listed: "m:ss", or "h:mm:ss" from an hour on.
+std::string ListedText(int64_t ms);
+
+}  // namespace tarvex

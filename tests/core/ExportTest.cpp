@@ -1,0 +1,179 @@
+// The export writers: RFC 4180 CSV and JSON, checked by table and read back by Python.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/Export.h"
+#include "core/ExtendedRows.h"
+
+namespace tarvex {
+namespace {
+
+struct CsvCase {
+    const char* name;
+    ExportValue value;
+    const char* field;
+};
+
+TEST(CsvField, QuotedOnlyWhereNeededWithQuotesDoubled) {
+    for (const CsvCase& c : {
+             CsvCase{"plain", std::string("abc"), "abc"},
+             CsvCase{"cyrillic", std::string("Установлено"), "Установлено"},
+             CsvCase{"comma", std::string("a,b"), "\"a,b\""},
+             CsvCase{"quote", std::string("say \"hi\""), "\"say \"\"hi\"\"\""},
+             CsvCase{"line feed", std::string("a\nb"), "\"a\nb\""},
+             CsvCase{"carriage return", std::string("a\rb"), "\"a\rb\""},
+             CsvCase{"empty text", std::string(), ""},
+             CsvCase{"no value", std::monostate{}, ""},
+             CsvCase{"number", uint64_t{18446744073709551615u}, "18446744073709551615"},
+             CsvCase{"fraction", 0.125, "0.125"},
+             CsvCase{"bad utf-8",
+                     std::string("a\xff"
+                                 "b"),
+                     "a\xEF\xBF\xBD"
+                     "b"},
+         }) {
+        ExportTable table{{"h"}, {{c.value}}};
+        EXPECT_EQ(CsvText(table), std::string("h\r\n") + c.field + "\r\n") << c.name;
+    }
+}
+
+TEST(JsonText, ValuesAsJsonTypesAndTextEscaped) {
+    ExportTable table{{"a", "b \"q\"", "c", "d"},
+                      {{std::string("x\\y\n\x01"), uint64_t{7}, 1.5, std::monostate{}}}};
+    EXPECT_EQ(
+        JsonText(table),
+        "[\n  {\"a\": \"x\\\\y\\u000a\\u0001\", \"b \\\"q\\\"\": 7, \"c\": 1.5, \"d\": null}\n]\n");
+    EXPECT_EQ(JsonText(ExportTable{{"a"}, {}}), "[]\n");
+}
+
+TEST(ValidUtf8, ReplacesWhatIsNotUtf8) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    for (const Case& c : {
+             Case{"ok Ж €", "ok Ж €"}, Case{"\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong
+             Case{"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},            // surrogate
+             Case{"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},                            // cut short
+         }) {
+        EXPECT_EQ(ValidUtf8(c.in), c.out) << c.in;
+    }
+}
+
+ConnectionList SampleRows() {
+    ConnectionRow v6;
+    v6.remote = "www.example:https";
+    v6.local = "[::1]:40000";
+    v6.protocol = kProtocolTcp;
+    v6.state = StateName(5);
+    v6.ends.family = RowEnds::kIpv6;
+    ::inet_pton(AF_INET6, "2001:db8::2", v6.ends.remoteAddr.data());
+    ::inet_pton(AF_INET6, "::1", v6.ends.localAddr.data());
+    v6.ends.remotePort = 443;
+    v6.ends.localPort = 40000;
+    v6.extras = std::make_shared<RowExtras>();
+    v6.extras->owner = RowExtras::Owner::Known;
+    v6.extras->program = "curl, \"the\" client";
+    v6.extras->pid = 4321;
+    v6.extras->hasCounters = true;
+    v6.extras->bytesSent = 1048576;
+    v6.extras->bytesReceived = 2048;
+    v6.extras->rttMicros = 1250;
+    v6.extras->listedSinceMs = 0;
+
+    ConnectionRow udp;
+    udp.remote = "*:*";
+    udp.local = "localhost:domain";
+    udp.protocol = kProtocolUdp;
+    ::inet_pton(AF_INET, "127.0.0.1", udp.ends.localAddr.data());
+    udp.ends.localPort = 53;
+    udp.extras = std::make_shared<RowExtras>();
+    udp.extras->owner = RowExtras::Owner::NotPermitted;
+    udp.extras->listedSinceMs = 0;
+    return {v6, udp};
+}
+
+const std::vector<int> kAllColumns{0, 1, 2, 3, 4, 5, 6, 7, 8};
+
+TEST(ExportTableOf, ShownTextsRawAddressesAndNumbers) {
+    const ExportTable t = ExportTableOf(SampleRows(), kAllColumns, 90'500);
+    EXPECT_EQ(t.headers,
+              (std::vector<std::string>{"Удаленный Ад-с", "Удаленный Ад-с: адрес", "Локальный А-с",
+                                        "Локальный А-с: адрес", "Протокол", "Статус", "Процесс",
+                                        "PID", "Отправлено", "Получено", "RTT", "Время"}));
+    ASSERT_EQ(t.rows.size(), 2u);
+    const auto& r = t.rows[0];
+    ASSERT_EQ(r.size(), t.headers.size());
+    EXPECT_EQ(std::get<std::string>(r[0]), "www.example:https");
+    EXPECT_EQ(std::get<std::string>(r[1]), "[2001:db8::2]:443");
+    EXPECT_EQ(std::get<std::string>(r[3]), "[::1]:40000");
+    EXPECT_EQ(std::get<std::string>(r[6]), "curl, \"the\" client");
+    EXPECT_EQ(std::get<uint64_t>(r[7]), 4321u);
+    EXPECT_EQ(std::get<uint64_t>(r[8]), 1048576u);
+    EXPECT_EQ(std::get<double>(r[10]), 1.25);
+    EXPECT_EQ(std::get<uint64_t>(r[11]), 90u);
+    const auto& u = t.rows[1];
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(u[1])) << "a UDP row has no remote end";
+    EXPECT_EQ(std::get<std::string>(u[3]), "127.0.0.1:53");
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(u[5])) << "no state";
+    EXPECT_EQ(std::get<std::string>(u[6]), "-");
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(u[8]));
+
+    // Only the visible columns, in their order.
+    const ExportTable some = ExportTableOf(SampleRows(), {2, 5}, 0);
+    EXPECT_EQ(some.headers, (std::vector<std::string>{"Протокол", "Отправлено"}));
+}
+
+// Python's csv and json modules read the files back to the same table.
+TEST(ExportReadBack, PythonReadsTheSameTable) {
+    if (std::system("python3 -c 'import csv, json' >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "python3 is not installed";
+    }
+    const ExportTable t = ExportTableOf(SampleRows(), kAllColumns, 90'500);
+    char folder[] = "/tmp/tarvex-export-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::filesystem::path dir = folder;
+    std::ofstream(dir / "t.csv", std::ios::binary) << CsvText(t);
+    std::ofstream(dir / "t.json", std::ios::binary) << JsonText(t);
+    std::ofstream(dir / "check.py") << R"(import csv, json, sys
+d = sys.argv[1]
+with open(d + "/t.csv", newline="", encoding="utf-8") as f:
+    rows = list(csv.reader(f))
+with open(d + "/t.json", encoding="utf-8") as f:
+    objects = json.load(f)
+header, body = rows[0], rows[1:]
+assert len(body) == len(objects) == 2, (len(body), len(objects))
+for line, obj in zip(body, objects):
+    assert list(obj.keys()) == header, (list(obj.keys()), header)
+    for name, text in zip(header, line):
+        value = obj[name]
+        expected = "" if value is None else str(value)
+        assert text == expected, (name, text, value)
+first = objects[0]
+assert first["Удаленный Ад-с: адрес"] == "[2001:db8::2]:443"
+assert first["Процесс"] == 'curl, "the" client' and first["PID"] == 4321
+assert first["Отправлено"] == 1048576 and first["RTT"] == 1.25
+assert objects[1]["Удаленный Ад-с: адрес"] is None
+print("same")
+)";
+    const std::string command = "python3 " + (dir / "check.py").string() + " " + dir.string();
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        EXPECT_EQ(::pclose(pipe), 0) << output;
+    }
+    EXPECT_EQ(output, "same\n");
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tarvex

@@ -1,0 +1,167 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/ExtendedRows.h"
+#include "core/Settings.h"
+
+namespace tarvex {
+namespace {
+
+std::array<uint8_t, 16> V6(const char* text) {
+    std::array<uint8_t, 16> a{};
+    EXPECT_EQ(::inet_pton(AF_INET6, text, a.data()), 1) << text;
+    return a;
+}
+
+TEST(Ipv6Text, ShortestUsualForm) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    for (const Case& c : {
+             Case{"::", "::"},
+             Case{"::1", "::1"},
+             Case{"2001:db8::1", "2001:db8::1"},
+             Case{"2001:0db8:0000:0000:0001:0000:0000:0001", "2001:db8::1:0:0:1"},  // first run
+             Case{"2001:db8:0:1:1:1:1:1", "2001:db8:0:1:1:1:1:1"},  // one zero group stays
+             Case{"fe80::abcd:0:0:0:1", "fe80:0:0:abcd::1"},        // the longer run
+             Case{"1::", "1::"},
+             Case{"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff",
+                  "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"},
+         }) {
+        EXPECT_EQ(Ipv6Text(V6(c.in)), c.out) << c.in;
+    }
+}
+
+SocketDetail V6Socket(bool tcp, uint32_t state, const char* local, uint16_t lport,
+                      const char* remote, uint16_t rport) {
+    SocketDetail d;
+    d.tcp = tcp;
+    d.family = 6;
+    d.state = state;
+    d.localAddr = V6(local);
+    d.remoteAddr = V6(remote);
+    d.localPort = lport;
+    d.remotePort = rport;
+    return d;
+}
+
+class Ipv6Rows : public ::testing::Test {
+  protected:
+    Ipv6Rows() {
+        DefaultSettings(settings);
+        settings.serviceNames = 0;
+        settings.showUdp = 1;
+    }
+    SettingsRecord settings{};
+};
+
+TEST_F(Ipv6Rows, BracketFormInBothColumns) {
+    struct Case {
+        SocketDetail socket;
+        const char* remote;
+        const char* local;
+        const char* state;
+    };
+    for (const Case& c : {
+             Case{V6Socket(true, 2, "::", 22, "::", 0), "*:*", "[::]:22", "Листание"},
+             Case{V6Socket(true, 5, "2001:db8::1", 443, "2001:db8::2", 50000),
+                  "[2001:db8::2]:50000", "[2001:db8::1]:443", "Установлено"},
+             Case{V6Socket(false, 0, "::1", 53, "::", 0), "*:*", "[::1]:53", ""},
+         }) {
+        const ConnectionRow row = Ipv6Row(settings, c.socket, {}, {});
+        EXPECT_EQ(row.remote, c.remote);
+        EXPECT_EQ(row.local, c.local);
+        EXPECT_EQ(std::string(row.state), std::string(StateName(c.socket.state)));
+        EXPECT_EQ(row.ends.family, RowEnds::kIpv6);
+        EXPECT_FALSE(row.HasRecord()) << "no IPv4 record for the IPv4-only actions";
+    }
+}
+
+TEST_F(Ipv6Rows, NamesReplaceTheAddressAndTheSettingsApply) {
+    const SocketDetail s = V6Socket(true, 5, "::1", 40000, "2001:db8::2", 443);
+    EXPECT_EQ(Ipv6Row(settings, s, "www.example", "").remote, "www.example:443");
+    settings.serviceNames = 1;
+    settings.localhostNames = 1;
+    const ConnectionRow named = Ipv6Row(settings, s, {}, {});
+    EXPECT_EQ(named.remote, "[2001:db8::2]:https");
+    EXPECT_EQ(named.local, "localhost:40000");
+}
+
+TEST_F(Ipv6Rows, TheListsFiltersKeepOrDropThem) {
+    const SocketDetail listener = V6Socket(true, 2, "::", 22, "::", 0);
+    const SocketDetail udp = V6Socket(false, 0, "::", 53, "::", 0);
+    EXPECT_TRUE(Ipv6RowKept(settings, listener));
+    EXPECT_TRUE(Ipv6RowKept(settings, udp));
+    settings.showUdp = 0;
+    EXPECT_FALSE(Ipv6RowKept(settings, udp));
+    settings.viewAll = 0;
+    settings.viewEstablished = 1;
+    EXPECT_FALSE(Ipv6RowKept(settings, listener)) << "established only";
+}
+
+TEST(ExtendedColumns, TextsOfProcessCountersRttAndTime) {
+    ConnectionRow row;
+    EXPECT_EQ(ExtendedColumnText(row, column::Process, 0), "") << "no extras: faithful row";
+    row.extras = std::make_shared<RowExtras>();
+    RowExtras& x = *row.extras;
+    x.listedSinceMs = 1000;
+    EXPECT_EQ(ExtendedColumnText(row, column::Process, 1000), "");
+    x.owner = RowExtras::Owner::NotPermitted;
+    EXPECT_EQ(ExtendedColumnText(row, column::Process, 1000), "-");
+    x.owner = RowExtras::Owner::Known;
+    x.program = "sshd";
+    x.pid = 812;
+    EXPECT_EQ(ExtendedColumnText(row, column::Process, 1000), "sshd (812)");
+    EXPECT_EQ(ExtendedColumnText(row, column::Sent, 1000), "") << "no counters, no text";
+    x.hasCounters = true;
+    x.bytesSent = 1048576;
+    x.bytesReceived = 512;
+    x.rttMicros = 12345;
+    EXPECT_EQ(ExtendedColumnText(row, column::Sent, 0), "1.00 MB");
+    EXPECT_EQ(ExtendedColumnText(row, column::Received, 0), "512 bytes");
+    EXPECT_EQ(ExtendedColumnText(row, column::Rtt, 0), "12.3");
+    EXPECT_EQ(ExtendedColumnText(row, column::Listed, 1000 + 65'000), "1:05");
+    EXPECT_EQ(ExtendedColumnText(row, column::Listed, 1000 + 3'725'000), "1:02:05");
+    EXPECT_EQ(RttText(50), "0.0");
+    EXPECT_EQ(ListedText(-5), "0:00");
+}
+
+TEST(ExtendedColumns, SortValuesAreNumbersAndNamesThenPids) {
+    const auto row = [](const char* program, int pid, uint64_t sent, int64_t since) {
+        ConnectionRow r;
+        r.extras = std::make_shared<RowExtras>();
+        r.extras->owner = RowExtras::Owner::Known;
+        r.extras->program = program;
+        r.extras->pid = pid;
+        r.extras->hasCounters = true;
+        r.extras->bytesSent = sent;
+        r.extras->listedSinceMs = since;
+        return r;
+    };
+    const auto less = [](const ConnectionRow& a, const ConnectionRow& b, int column) {
+        return CompareSortValues(ExtendedColumnSortValue(a, column, 100'000),
+                                 ExtendedColumnSortValue(b, column, 100'000)) < 0;
+    };
+    // 9 bytes before 10, though "10" sorts first as text; pid 9 before pid 10 of one program.
+    EXPECT_TRUE(less(row("a", 1, 9, 0), row("a", 1, 10, 0), column::Sent));
+    EXPECT_TRUE(less(row("a", 9, 0, 0), row("a", 10, 0, 0), column::Process));
+    EXPECT_TRUE(less(row("a", 99, 0, 0), row("b", 1, 0, 0), column::Process));
+    // Listed longer: the larger value.
+    EXPECT_TRUE(less(row("a", 1, 0, 50'000), row("a", 1, 0, 10'000), column::Listed));
+    ConnectionRow hidden = row("a", 1, 0, 0);
+    hidden.extras->owner = RowExtras::Owner::NotPermitted;
+    EXPECT_TRUE(less(hidden, row("a", 1, 0, 0), column::Process)) << "no value sorts first";
+}
+
+TEST(ExtendedColumns, HeadersOfAllNineColumns) {
+    EXPECT_STREQ(ColumnHeader(column::Remote), "Удаленный Ад-с");
+    EXPECT_STREQ(ColumnHeader(column::Process), "Процесс");
+    EXPECT_STREQ(ColumnHeader(column::Listed), "Время");
+    EXPECT_STREQ(ColumnHeader(column::kExtendedCount), "");
+}
+
+}  // namespace
+}  // namespace tarvex
