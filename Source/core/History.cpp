@@ -99,4 +99,36 @@ Batch ObservationsOf(const TcpTable& tcp, const UdpTable* udp, const HostCache& 
     return batch;
 }
 
+void AddSocketDetails(Batch& batch, const std::vector<SocketDetail>& details,
+                      const std::unordered_map<int, std::string>& programs, const HostCache& cache,
+                      int64_t nowMs) {
+    for (const SocketDetail& d : details) {
+        Sighting s;
+        s.key.protocol = d.tcp ? kProtocolTcp : kProtocolUdp;
+        s.key.family = d.family == 6 ? 6 : 4;
+        s.key.localAddr = d.localAddr;
+        s.key.localPort = d.localPort;
+        if (d.tcp) {
+            s.key.remoteAddr = d.remoteAddr;
+            s.key.remotePort = d.remotePort;
+            s.state = d.state;
+            s.hasCounters = d.hasCounters;
+            s.bytesSent = d.bytesSent;
+            s.bytesReceived = d.bytesReceived;
+        }
+        if (d.tcp && s.key.family == 4) {
+            if (const std::string* name = cache.NameOf(Ipv4Of(s.key.remoteAddr))) {
+                s.hostName = *name;
+            }
+        }
+        if (d.ownerPid != 0) {
+            if (const auto program = programs.find(d.ownerPid); program != programs.end()) {
+                s.program = program->second;
+            }
+        }
+        s.firstSeenMs = s.lastSeenMs = nowMs;
+        AddSighting(batch, std::move(s));
+    }
+}
+
 }  // namespace tarvex::history

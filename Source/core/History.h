@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/ConnectionRows.h"
@@ -90,6 +91,13 @@ Changes MergeBatch(const Batch& batch, const OpenRows& open);
 // the remote host's name when the cache holds it.
 Batch ObservationsOf(const TcpTable& tcp, const UdpTable* udp, const HostCache& cache,
                      int64_t nowMs);
+
+// Folds in what the extended view's read saw of every socket: IPv6 sockets as connections of
+// their own, and for each its holder's program (`programs`: pid -> name) and, for TCP, its
+// counters at this sight. A UDP socket is keyed by its local end alone, as the table lists it.
+void AddSocketDetails(Batch& batch, const std::vector<SocketDetail>& details,
+                      const std::unordered_map<int, std::string>& programs, const HostCache& cache,
+                      int64_t nowMs);
 
 // The key of an IPv4 entry: addresses in network byte order, ports in the tables' form.
 ConnectionKey Ipv4Key(int protocol, uint32_t localAddr, uint32_t localPort, uint32_t remoteAddr,

@@ -5,8 +5,6 @@ namespace tarvex::history {
 
 namespace {
 
-constexpr int kMaxAgeDaysLimit = 3650;
-constexpr int kMaxSizeMbLimit = 100000;
 constexpr int64_t kDayMs = 24LL * 60 * 60 * 1000;
 constexpr int64_t kMegabyte = 1024LL * 1024;
 

@@ -15,8 +15,10 @@ struct HistorySettings {
     int maxSizeMb = kDefaultMaxSizeMb;
 };
 
-// Limits a hand-edited file may not go past: a day to ten years, 1 MB to 100 GB. A value
-// outside them (or unreadable) gives the default.
+// Limits a hand-edited file (or the window's fields) may not go past: a day to ten years, 1 MB to
+// 100 GB. A value outside them (or unreadable) gives the default.
+inline constexpr int kMaxAgeDaysLimit = 3650;
+inline constexpr int kMaxSizeMbLimit = 100000;
 HistorySettings SanitizedHistorySettings(HistorySettings settings);
 
 struct RetentionPolicy {

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 
+#include "core/ExtendedRows.h"
 #include "core/ServiceTable.h"
 #include "core/Utf8.h"
 
@@ -27,19 +27,11 @@ bool IsZero(const std::array<uint8_t, 16>& bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
 }
 
-// IPv4 dotted, IPv6 as eight hexadecimal groups in brackets; "*" for the any-address.
+// IPv4 dotted ("*" for the any-address), IPv6 in brackets as the list writes it.
 std::string HostText(const std::array<uint8_t, 16>& address, int family) {
+    if (family == 6) return "[" + Ipv6Text(address) + "]";
     if (IsZero(address)) return "*";
-    if (family != 6) return AddressText(Ipv4Of(address));
-    std::string text = "[";
-    char group[8];
-    for (int i = 0; i < 16; i += 2) {
-        std::snprintf(
-            group, sizeof group, i == 0 ? "%x" : ":%x",
-            (address[static_cast<std::size_t>(i)] << 8) | address[static_cast<std::size_t>(i + 1)]);
-        text += group;
-    }
-    return text + "]";
+    return AddressText(Ipv4Of(address));
 }
 
 std::string WithPort(std::string host, uint16_t port, const SettingsRecord& settings) {

@@ -42,6 +42,9 @@ inline constexpr const char* kQuickFilterPlaceholder = "Быстрый филь�
 inline constexpr const char* kRowCountText = "Записей: %d";
 inline constexpr const char* kQueryFailedText = "История не прочитана: %s";
 inline constexpr const char* kBusyText = "Чтение истории...";
+// The retention limits' fields.
+inline constexpr const char* kMaxAgeLabel = "Хранить дней:";
+inline constexpr const char* kMaxSizeLabel = "Не больше МБ:";
 
 struct TimeSpan {
     int64_t fromMs = 0;

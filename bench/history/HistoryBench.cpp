@@ -2,6 +2,8 @@
 // per 100,000 connections, a day's query, and what handing a refresh over costs the thread that
 // refreshes, at full speed and with the refreshes spaced out. `--quick`: a tenth of the rows, as
 // a smoke run. The exit code says only whether every row was stored, never how fast.
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -140,6 +142,24 @@ class ReaderStandIn {
     std::thread thread_;
 };
 
+// The writer's thread given back the priority every thread starts with, to show what its lower
+// one buys; false when it could not be found or raised (raising needs root).
+bool WriterAtNormalPriority() {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs)) {
+            QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+            if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "tarvex-history") {
+                continue;
+            }
+            return ::setpriority(PRIO_PROCESS, task.toUInt(), 0) == 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+enum class Writer { None, Lowered, Normal };
+
 struct Lag {
     int64_t worstUs = -1;      // the event loop's worst lateness
     int64_t worstBusyUs = -1;  // the UI thread's own CPU time over its worst stretch
@@ -147,12 +167,13 @@ struct Lag {
 
 // The UI thread's worst delay as the lag probe saw it, over 60 ticks `gapMs` apart, with the
 // history written (`path` given) or not.
-Lag WorstUiLag(QCoreApplication& app, const QString& path, int perRefresh, int gapMs,
+Lag WorstUiLag(QCoreApplication& app, const QString& path, Writer kind, int perRefresh, int gapMs,
                const QString& report) {
     std::unique_ptr<HistoryWriter> writer;
-    if (!path.isEmpty()) {
+    if (kind != Writer::None) {
         writer = std::make_unique<HistoryWriter>(path, history::PolicyOf({}), [] { return kNow; });
         writer->Start();
+        if (kind == Writer::Normal && !WriterAtNormalPriority()) return {};
     }
     std::vector<history::Batch> batches;
     for (int r = 0; r < kRefreshes; ++r) batches.push_back(Refresh(r, perRefresh));
@@ -206,22 +227,33 @@ int main(int argc, char** argv) {
     std::snprintf(what, sizeof what, "every %d ms:", gapMs);
     PrintHandOver(what, paced);
 
-    // The UI thread's worst delay, by the lag probe, with the history off and on, twice each in
-    // turn: a single run catches whatever else the machine did at the time.
+    // The UI thread's worst delay, by the lag probe: with the history off, on, and on with its
+    // writer at the priority every thread starts with, twice each in turn: a single run catches
+    // whatever else the machine did at the time.
     QTemporaryDir lag;
     const int lagGapMs = quick ? 20 : 100;
     std::printf(
         "UI thread's worst delay (60 ticks %d ms apart; in brackets its own CPU time "
-        "then):\n   ",
+        "then):\n",
         lagGapMs);
-    for (int i = 0; i < 4; ++i) {
-        const bool on = i % 2 == 1;
+    const struct {
+        Writer kind;
+        const char* what;
+    } kinds[] = {{Writer::None, "without history:"},
+                 {Writer::Lowered, "with history:"},
+                 {Writer::Normal, "writer not lowered:"}};
+    for (int i = 0; i < 6; ++i) {
+        const auto& kind = kinds[i % 3];
         const QString name = QStringLiteral("run%1").arg(i);
         const Lag worst =
-            WorstUiLag(app, on ? lag.filePath(name + QStringLiteral(".sqlite")) : QString(),
-                       perRefresh, lagGapMs, lag.filePath(name + QStringLiteral(".txt")));
-        std::printf(" %s %.1f ms (%.1f)%s", on ? "with history" : "without", worst.worstUs / 1000.0,
-                    worst.worstBusyUs / 1000.0, i < 3 ? "," : "\n");
+            WorstUiLag(app, lag.filePath(name + QStringLiteral(".sqlite")), kind.kind, perRefresh,
+                       lagGapMs, lag.filePath(name + QStringLiteral(".txt")));
+        if (worst.worstUs < 0) {
+            std::printf("   %-20s n/a\n", kind.what);
+            continue;
+        }
+        std::printf("   %-20s %.1f ms (%.1f)\n", kind.what, worst.worstUs / 1000.0,
+                    worst.worstBusyUs / 1000.0);
     }
 
     history::HistoryDatabase db;

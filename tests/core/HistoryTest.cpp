@@ -301,9 +301,7 @@ TEST(HistoryTable, ColumnsFollowTheListsRules) {
         {"unnamed", unnamed, {"10.0.0.9:https", "127.0.0.1:40000", "TCP", "Time wait", "", "", ""}},
         {"listener", listener, {"*:*", "*:ssh", "TCP", "Listening", "", "", ""}},
         {"udp", udp, {"*:*", "127.0.0.1:dns", "UDP", "", "", "", ""}},
-        {"ipv6",
-         v6,
-         {"[2001:db8:0:0:0:0:0:1]:http-proxy", "*:0", "TCP", "Established", "", "", ""}},
+        {"ipv6", v6, {"[2001:db8::1]:http-proxy", "[::]:0", "TCP", "Established", "", "", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

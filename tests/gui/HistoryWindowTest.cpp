@@ -6,9 +6,15 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 
 #include "WindowFixture.h"
@@ -54,6 +60,17 @@ class HistoryWindowTest : public WindowFixture {
 
     QString IniPath() const { return dir.filePath(QStringLiteral("tarvex-extended.ini")); }
     QString DatabasePath() const { return dir.filePath(QStringLiteral("data/history.sqlite")); }
+
+    // Stores `sightings`, one batch each, through the writer's own keeper.
+    void Store(const std::vector<history::Sighting>& sightings) {
+        history::HistoryKeeper keeper(DatabasePath(), history::PolicyOf({}), WallClockMs);
+        ASSERT_TRUE(keeper.Start());
+        for (const history::Sighting& s : sightings) {
+            history::Batch batch;
+            history::AddSighting(batch, s);
+            ASSERT_TRUE(keeper.Write(batch));
+        }
+    }
 
     QTemporaryDir dir;
 };
@@ -185,6 +202,183 @@ TEST_F(HistoryWindowTest, TheHistoryWindowShowsRangesFiltersAndSorts) {
     });
     window->OnCommand(cmd::History);
     EXPECT_TRUE(ran);
+}
+
+// The table's cells as shown, one JSON array per row, for the read-back script.
+std::string ShownCells(const QAbstractItemModel& model) {
+    QString out = QStringLiteral("[");
+    for (int r = 0; r < model.rowCount(); ++r) {
+        out += r ? QStringLiteral(",[") : QStringLiteral("[");
+        for (int c = 0; c < model.columnCount(); ++c) {
+            QString text = model.index(r, c).data().toString();
+            text.replace(QStringLiteral("\\"), QStringLiteral("\\\\"))
+                .replace(QStringLiteral("\""), QStringLiteral("\\\""));
+            out += (c ? QStringLiteral(",\"") : QStringLiteral("\"")) + text + QStringLiteral("\"");
+        }
+        out += QStringLiteral("]");
+    }
+    return (out + QStringLiteral("]")).toStdString();
+}
+
+// Python's csv and json modules read the exported files back to the table the window shows.
+constexpr const char* kReadBack = R"(import csv, json, sys
+d = sys.argv[1]
+shown = json.load(open(d + "/shown.json", encoding="utf-8"))
+with open(d + "/h.csv", newline="", encoding="utf-8") as f:
+    rows = list(csv.reader(f))
+objects = json.load(open(d + "/h.json", encoding="utf-8"))
+header, body = rows[0], rows[1:]
+assert len(body) == len(objects) == len(shown), (len(body), len(objects), len(shown))
+names = ["Удаленный Ад-с", "Локальный А-с", "Протокол", "Статус", "Процесс", "Отправлено",
+         "Получено", "Впервые", "Последний раз"]
+for line, obj, cells in zip(body, objects, shown):
+    assert list(obj.keys()) == header, (list(obj.keys()), header)
+    for name, text in zip(header, line):
+        value = obj[name]
+        assert text == ("" if value is None else str(value)), (name, text, value)
+    for name, cell in zip(names, cells):
+        value = obj[name]
+        assert ("" if value is None else str(value)) == cell, (name, value, cell)
+first = objects[0]
+assert first["Удаленный Ад-с: адрес"] == "[2001:db8::9]:443", first
+assert first["Процесс"] == 'Почта, "клиент"' and first["Отправлено"] == 1048576, first
+assert isinstance(first["Последний раз: мс"], int), first
+assert objects[1]["Отправлено"] is None, objects[1]
+print("same")
+)";
+
+TEST_F(HistoryWindowTest, CyrillicFilterWithoutCaseAndExportOfWhatIsShown) {
+    const int64_t now = WallClockMs();
+    history::Sighting mail;
+    mail.key.protocol = kProtocolTcp;
+    mail.key.family = 6;
+    mail.key.localAddr[15] = 1;
+    mail.key.localPort = 50000;
+    mail.key.remoteAddr = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9};
+    mail.key.remotePort = 443;
+    mail.state = 5;
+    mail.program = "Почта, \"клиент\"";
+    mail.hasCounters = true;
+    mail.bytesSent = 1048576;
+    mail.bytesReceived = 2048;
+    mail.firstSeenMs = now - 2 * kMinuteMs;
+    mail.lastSeenMs = now - kMinuteMs;
+    history::Sighting server;
+    server.key =
+        history::Ipv4Key(kProtocolTcp, Addr("10.0.0.2"), Port(40001), Addr("10.0.0.9"), Port(25));
+    server.state = 5;
+    server.hostName = "сервер-почты.пример";
+    server.firstSeenMs = server.lastSeenMs = now - 3 * kMinuteMs;
+    history::Sighting other = server;
+    other.key.remotePort = 80;
+    other.hostName = "web.example";
+    other.firstSeenMs = other.lastSeenMs = now - 4 * kMinuteMs;
+    Store({other, server, mail});
+    BuildWithFiles();
+    platform.files.clear();
+
+    bool ran = false;
+    window->Dialogs().SetRunner([&](QDialog& shown) {
+        ran = true;
+        auto& dialog = dynamic_cast<HistoryDialog&>(shown);
+        auto* filter = dialog.findChild<QLineEdit*>(HistoryDialog::kFilterName);
+        auto* table = dialog.findChild<QTableView*>(HistoryDialog::kTableName);
+        auto* csv = dialog.findChild<QPushButton*>(HistoryDialog::kExportCsvName);
+        auto* json = dialog.findChild<QPushButton*>(HistoryDialog::kExportJsonName);
+        auto* status = dialog.findChild<QLabel*>(HistoryDialog::kExportStatusName);
+        EXPECT_TRUE(filter && table && csv && json && status);
+        if (!(filter && table && csv && json && status)) return 0;
+        EXPECT_TRUE(WaitFor([&] { return !dialog.Reading(); }));
+        const QAbstractItemModel& model = *table->model();
+        EXPECT_EQ(model.rowCount(), 3);
+        EXPECT_EQ(model.index(0, history::column::Remote).data().toString(),
+                  QStringLiteral("[2001:db8::9]:https"));
+
+        // Cyrillic letters of either case find each other, in names and programs alike.
+        struct Case {
+            const char* filter;
+            int rows;
+        };
+        for (const Case& c :
+             {Case{"СЕРВЕР-ПОЧТЫ", 1}, Case{"сервер-почты", 1}, Case{"ПОЧТ", 2},
+              Case{"пОчТа КЛИЕНТ", 1}, Case{"почтальон", 0}, Case{"WEB.Example", 1}}) {
+            filter->setText(QString::fromUtf8(c.filter));
+            EXPECT_EQ(model.rowCount(), c.rows) << c.filter;
+        }
+
+        // What is shown, in its order, goes out; the rows the filter hides do not.
+        filter->setText(QStringLiteral("почт"));
+        const QString csvPath = dir.filePath(QStringLiteral("h.csv"));
+        const QString jsonPath = dir.filePath(QStringLiteral("h.json"));
+        dialog.exportPathAsker = [&](bool asJson) { return asJson ? jsonPath : csvPath; };
+        csv->click();
+        EXPECT_EQ(status->text(), QStringLiteral("Экспортировано 2 записей в ") + csvPath);
+        json->click();
+        EXPECT_EQ(status->text(), QStringLiteral("Экспортировано 2 записей в ") + jsonPath);
+        std::ofstream(dir.filePath(QStringLiteral("shown.json")).toStdString())
+            << ShownCells(model);
+
+        // A file that cannot be written says so, with the system's reason.
+        platform.replaceFileError = EACCES;
+        csv->click();
+        EXPECT_TRUE(status->text().startsWith(QStringLiteral("Экспорт не записан в ")))
+            << status->text().toStdString();
+        platform.replaceFileError = 0;
+        return 0;
+    });
+    window->OnCommand(cmd::History);
+    ASSERT_TRUE(ran);
+
+    const std::string folder = dir.path().toStdString();
+    for (const char* name : {"h.csv", "h.json"}) {
+        const auto file = platform.files.find(folder + "/" + name);
+        ASSERT_NE(file, platform.files.end()) << name;
+        std::ofstream(folder + "/" + name, std::ios::binary) << file->second;
+    }
+    if (std::system("python3 -c 'import csv, json' >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "python3 is not installed";
+    }
+    std::ofstream(folder + "/check.py") << kReadBack;
+    const std::string command = "python3 " + folder + "/check.py " + folder + " 2>&1";
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        EXPECT_EQ(::pclose(pipe), 0) << output;
+    }
+    EXPECT_EQ(output, "same\n");
+}
+
+TEST_F(HistoryWindowTest, RetentionLimitsSetInTheWindowAreKeptAndTaken) {
+    BuildWithFiles();
+    MenuAction(cmd::KeepHistory)->trigger();
+    ASSERT_TRUE(window->History()->Settings().enabled);
+    bool ran = false;
+    window->Dialogs().SetRunner([&](QDialog& shown) {
+        ran = true;
+        auto* age = shown.findChild<QSpinBox*>(HistoryDialog::kMaxAgeName);
+        auto* size = shown.findChild<QSpinBox*>(HistoryDialog::kMaxSizeName);
+        EXPECT_TRUE(age && size);
+        if (!(age && size)) return 0;
+        EXPECT_EQ(age->value(), 30);
+        EXPECT_EQ(size->value(), 200);
+        age->setValue(7);
+        size->setValue(50);
+        // Past the limits a stored value may have, the field stops.
+        size->setValue(10'000'000);
+        EXPECT_EQ(size->value(), 100'000);
+        return 0;
+    });
+    window->OnCommand(cmd::History);
+    ASSERT_TRUE(ran);
+    const history::HistorySettings& taken = window->History()->Settings();
+    EXPECT_TRUE(taken.enabled);
+    EXPECT_EQ(taken.maxAgeDays, 7);
+    EXPECT_EQ(taken.maxSizeMb, 100'000);
+    const QSettings ini(IniPath(), QSettings::IniFormat);
+    EXPECT_EQ(ini.value(QStringLiteral("History/maxAgeDays")).toInt(), 7);
+    EXPECT_EQ(ini.value(QStringLiteral("History/maxSizeMB")).toInt(), 100'000);
+    EXPECT_TRUE(ini.value(QStringLiteral("History/enabled")).toBool());
 }
 
 }  // namespace

@@ -13,27 +13,37 @@ std::string TimeText(int64_t ms) {
         .toStdString();
 }
 
-}  // namespace
-
-void HistoryModel::SetRows(std::vector<history::StoredRow> rows, const SettingsRecord& settings) {
-    beginResetModel();
-    rows_.clear();
-    rows_.reserve(rows.size());
-    for (history::StoredRow& stored : rows) {
-        Row row{std::move(stored), {}};
-        row.texts.reserve(history::column::Count);
-        for (int c = 0; c < history::column::FirstSeen; ++c) {
-            row.texts.push_back(history::HistoryColumnText(row.stored.sighting, c, settings));
-        }
-        row.texts.push_back(TimeText(row.stored.sighting.firstSeenMs));
-        row.texts.push_back(TimeText(row.stored.sighting.lastSeenMs));
-        rows_.push_back(std::move(row));
-    }
-    endResetModel();
+// Qt knows the case of every alphabet; the filter's rule in core compares bytes.
+std::string Folded(const std::string& text) {
+    return QString::fromStdString(text).toCaseFolded().toStdString();
 }
 
-const std::vector<std::string>& HistoryModel::Texts(int row) const {
-    return rows_[static_cast<std::size_t>(row)].texts;
+}  // namespace
+
+std::vector<HistoryRow> HistoryRowsOf(std::vector<history::StoredRow> rows,
+                                      const SettingsRecord& settings) {
+    std::vector<HistoryRow> out;
+    out.reserve(rows.size());
+    for (history::StoredRow& stored : rows) {
+        HistoryRow row{std::move(stored), {}, {}};
+        const history::Sighting& s = row.stored.sighting;
+        row.texts.reserve(history::column::Count);
+        for (int c = 0; c < history::column::FirstSeen; ++c) {
+            row.texts.push_back(history::HistoryColumnText(s, c, settings));
+        }
+        row.texts.push_back(TimeText(s.firstSeenMs));
+        row.texts.push_back(TimeText(s.lastSeenMs));
+        row.folded.reserve(row.texts.size());
+        for (const std::string& text : row.texts) row.folded.push_back(Folded(text));
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+void HistoryModel::SetRows(std::vector<HistoryRow> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
 }
 
 int HistoryModel::rowCount(const QModelIndex& parent) const {
@@ -46,7 +56,7 @@ int HistoryModel::columnCount(const QModelIndex& parent) const {
 
 QVariant HistoryModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    const HistoryRow& row = rows_[static_cast<std::size_t>(index.row())];
     const history::Sighting& s = row.stored.sighting;
     const int column = index.column();
     if (role == Qt::DisplayRole) {
@@ -82,13 +92,26 @@ HistoryFilterModel::HistoryFilterModel(QObject* parent) : QSortFilterProxyModel(
 }
 
 void HistoryFilterModel::SetQuickFilter(const QString& text) {
-    filter_ = text.toStdString();
+    filter_ = text.toCaseFolded().toStdString();
     invalidateFilter();
 }
 
+std::vector<history::ShownRow> HistoryFilterModel::ShownRows() const {
+    std::vector<history::ShownRow> shown;
+    shown.reserve(static_cast<std::size_t>(rowCount()));
+    for (int r = 0; r < rowCount(); ++r) {
+        const HistoryRow& row = Source().Row(mapToSource(index(r, 0)).row());
+        shown.push_back({&row.stored.sighting, &row.texts});
+    }
+    return shown;
+}
+
 bool HistoryFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
-    const auto* model = static_cast<const HistoryModel*>(sourceModel());
-    return history::PassesQuickFilter(model->Texts(sourceRow), filter_);
+    return history::PassesQuickFilter(Source().Row(sourceRow).folded, filter_);
+}
+
+const HistoryModel& HistoryFilterModel::Source() const {
+    return *static_cast<const HistoryModel*>(sourceModel());
 }
 
 }  // namespace tarvex

@@ -4,15 +4,26 @@
 
 #include <QAbstractTableModel>
 #include <QSortFilterProxyModel>
-#include <array>
 #include <string>
 #include <vector>
 
 #include "core/History.h"
+#include "core/HistoryExport.h"
 #include "core/HistoryTable.h"
 #include "core/SettingsRecord.h"
 
 namespace tarvex {
+
+// A stored row with the texts the window shows and the same texts case-folded for the filter.
+struct HistoryRow {
+    history::StoredRow stored;
+    std::vector<std::string> texts;   // one per column
+    std::vector<std::string> folded;  // `texts` case-folded, Cyrillic as well as Latin
+};
+
+// The rows' texts under `settings`; plain values, so a reading thread makes them, not the UI.
+std::vector<HistoryRow> HistoryRowsOf(std::vector<history::StoredRow> rows,
+                                      const SettingsRecord& settings);
 
 class HistoryModel : public QAbstractTableModel {
     Q_OBJECT
@@ -24,9 +35,8 @@ class HistoryModel : public QAbstractTableModel {
     explicit HistoryModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 
     // Replaces every row in one reset.
-    void SetRows(std::vector<history::StoredRow> rows, const SettingsRecord& settings);
-    // The texts of row `row`, columns in order, as the filter sees them.
-    const std::vector<std::string>& Texts(int row) const;
+    void SetRows(std::vector<HistoryRow> rows);
+    const HistoryRow& Row(int row) const { return rows_[static_cast<std::size_t>(row)]; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -34,11 +44,7 @@ class HistoryModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
   private:
-    struct Row {
-        history::StoredRow stored;
-        std::vector<std::string> texts;  // one per column
-    };
-    std::vector<Row> rows_;
+    std::vector<HistoryRow> rows_;
 };
 
 class HistoryFilterModel : public QSortFilterProxyModel {
@@ -47,12 +53,15 @@ class HistoryFilterModel : public QSortFilterProxyModel {
   public:
     explicit HistoryFilterModel(QObject* parent = nullptr);
     void SetQuickFilter(const QString& text);
+    // The rows shown, in the order shown.
+    std::vector<history::ShownRow> ShownRows() const;
 
   protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
   private:
-    std::string filter_;
+    const HistoryModel& Source() const;
+    std::string filter_;  // case-folded
 };
 
 }  // namespace tarvex

@@ -21,6 +21,10 @@ void MainWindow::ToggleHistory() {
     if (!history_) return;
     history_->SetEnabled(!history_->Settings().enabled);
     SetCommandChecked(cmd::KeepHistory, history_->Settings().enabled);
+    SaveHistory();
+}
+
+void MainWindow::SaveHistory() {
     if (!SaveHistorySettings(historyFiles.settings, history_->Settings())) {
         ShowStatus(*this, 1, StatusIconError, history::text::kSettingsNotSaved,
                    historyFiles.settings.toStdString().c_str());
@@ -28,7 +32,20 @@ void MainWindow::ToggleHistory() {
 }
 
 void MainWindow::OpenHistoryDialog() {
-    dialogs_->Run<HistoryDialog>(historyFiles.database, settings_, WallClockMs);
+    HistoryDialog::Limits limits;
+    if (history_) {
+        limits.current = history_->Settings();
+        // The window's limits change only the limits: the switch stays as the menu has it.
+        limits.changed = [this](const history::HistorySettings& edited) {
+            history::HistorySettings settings = history_->Settings();
+            settings.maxAgeDays = edited.maxAgeDays;
+            settings.maxSizeMb = edited.maxSizeMb;
+            history_->Apply(settings);
+            SaveHistory();
+        };
+    }
+    dialogs_->Run<HistoryDialog>(historyFiles.database, settings_, WallClockMs, platform_,
+                                 std::move(limits));
 }
 
 }  // namespace tarvex

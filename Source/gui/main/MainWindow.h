@@ -181,6 +181,7 @@ class MainWindow : public QMainWindow, public View {
     void OpenOptionsSheet();
     void OpenAboutDialog();
     void ToggleHistory();
+    void SaveHistory();
     void OpenHistoryDialog();
     void ShowHelpWindow();
     // Ping and web query: started on their threads, results shown here (ProbeCommands.cpp).

@@ -1,6 +1,8 @@
 #include "gui/workers/HistoryWriter.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -96,61 +98,115 @@ class HistoryQueue : public history::HistorySink {
     HistoryWriterFigures figures_;
 };
 
+// The thread's own state: it needs nothing of the writer object but the signal, which it emits
+// only while the writer is there to own it.
+struct HistoryWriterThread {
+    HistoryWriterThread(QString p, history::RetentionPolicy r, std::function<int64_t()> c,
+                        std::shared_ptr<HistoryQueue> q)
+        : path(std::move(p)), policy(r), clock(std::move(c)), queue(std::move(q)) {}
+
+    const QString path;
+    const history::RetentionPolicy policy;
+    std::function<int64_t()> clock;
+    std::shared_ptr<HistoryQueue> queue;
+
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    HistoryWriter* owner = nullptr;  // cleared when the thread is left behind
+
+    void Report(const history::StoreResult& result) {
+        const std::lock_guard lock(mutex);
+        // Queued to the owner's thread: emitting under the lock keeps the owner alive meanwhile.
+        if (owner) {
+            emit owner->StatusChanged(static_cast<int>(result.status),
+                                      QString::fromStdString(result.detail));
+        }
+    }
+
+    void Run();
+};
+
+void HistoryWriterThread::Run() {
+    // Writing can wait a little, the window cannot: with a smaller share of the CPU this thread
+    // gives a core up to the UI thread as soon as that wakes (on two busy cores the two otherwise
+    // compete at every refresh). Before the name, so whoever sees the name sees the priority.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), HistoryWriter::kNice);
+    pthread_setname_np(pthread_self(), "tarvex-history");
+    {
+        // The file belongs to this thread: Qt's SQL connections are used where they were made.
+        history::HistoryKeeper keeper(path, policy, clock);
+        Report(keeper.Start());
+        // Retention wakes the writer now and then even when no batch comes.
+        const std::chrono::milliseconds period(history::HistoryKeeper::kRetentionPeriodMs);
+        history::Batch batch;
+        std::size_t handed = 0;
+        while (queue->Take(batch, handed, period)) {
+            if (handed > 0) {
+                const bool wasFailed = keeper.Failed();
+                const history::StoreResult result = keeper.Write(batch);
+                if (!result && !wasFailed) Report(result);
+                queue->Written(static_cast<bool>(result), handed);
+                batch.clear();
+            }
+            // Retention runs between batches, one small step at a time.
+            const bool wasFailed = keeper.Failed();
+            keeper.RetentionStep();
+            if (keeper.Failed() && !wasFailed) Report(keeper.LastResult());
+        }
+    }
+    {
+        const std::lock_guard lock(mutex);
+        done = true;
+    }
+    ended.notify_all();
+}
+
 HistoryWriter::HistoryWriter(QString path, history::RetentionPolicy policy,
-                             std::function<int64_t()> wallClockMs, QObject* parent)
+                             std::function<int64_t()> wallClockMs, QObject* parent,
+                             std::chrono::milliseconds stopWait)
     : QObject(parent),
-      path_(std::move(path)),
-      policy_(policy),
-      clock_(std::move(wallClockMs)),
-      queue_(std::make_shared<HistoryQueue>()) {}
+      stopWait_(stopWait),
+      queue_(std::make_shared<HistoryQueue>()),
+      shared_(std::make_shared<HistoryWriterThread>(std::move(path), policy, std::move(wallClockMs),
+                                                    queue_)) {
+    shared_->owner = this;
+}
 
 HistoryWriter::~HistoryWriter() { Stop(); }
 
 void HistoryWriter::Start() {
     if (thread_.joinable()) return;
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([shared = shared_] { shared->Run(); });
 }
 
 std::shared_ptr<history::HistorySink> HistoryWriter::Sink() const { return queue_; }
 
 void HistoryWriter::Submit(history::Batch batch) { queue_->Submit(std::move(batch)); }
 
-void HistoryWriter::Stop() {
+bool HistoryWriter::Stop() {
     queue_->Close();
-    if (thread_.joinable()) thread_.join();
+    bool ended = true;
+    if (thread_.joinable()) {
+        HistoryWriterThread& s = *shared_;
+        std::unique_lock lock(s.mutex);
+        ended = s.ended.wait_for(lock, stopWait_, [&s] { return s.done; });
+        if (!ended) s.owner = nullptr;
+        lock.unlock();
+        // A thread that does not come back keeps its state and ends when its disk answers;
+        // SQLite's journal keeps the file whole whatever it was doing.
+        if (ended) {
+            thread_.join();
+        } else {
+            thread_.detach();
+        }
+    }
     queue_->Ended();
+    return ended;
 }
 
 void HistoryWriter::WaitIdle() { queue_->WaitIdle(); }
 
 HistoryWriterFigures HistoryWriter::Figures() const { return queue_->Figures(); }
-
-void HistoryWriter::Report(const history::StoreResult& result) {
-    emit StatusChanged(static_cast<int>(result.status), QString::fromStdString(result.detail));
-}
-
-void HistoryWriter::Run() {
-    pthread_setname_np(pthread_self(), "tarvex-history");
-    // The file belongs to this thread: Qt's SQL connections are used where they were made.
-    history::HistoryKeeper keeper(path_, policy_, clock_);
-    Report(keeper.Start());
-    // Retention wakes the writer now and then even when no batch comes.
-    const std::chrono::milliseconds period(history::HistoryKeeper::kRetentionPeriodMs);
-    history::Batch batch;
-    std::size_t handed = 0;
-    while (queue_->Take(batch, handed, period)) {
-        if (handed > 0) {
-            const bool wasFailed = keeper.Failed();
-            const history::StoreResult result = keeper.Write(batch);
-            if (!result && !wasFailed) Report(result);
-            queue_->Written(static_cast<bool>(result), handed);
-            batch.clear();
-        }
-        // Retention runs between batches, one small step at a time.
-        const bool wasFailed = keeper.Failed();
-        keeper.RetentionStep();
-        if (keeper.Failed() && !wasFailed) Report(keeper.LastResult());
-    }
-}
 
 }  // namespace tarvex
