@@ -116,10 +116,10 @@ void AddSocketDetails(Batch& batch, const std::vector<SocketDetail>& details,
             s.bytesSent = d.bytesSent;
             s.bytesReceived = d.bytesReceived;
         }
-        if (d.tcp && s.key.family == 4) {
-            if (const std::string* name = cache.NameOf(Ipv4Of(s.key.remoteAddr))) {
-                s.hostName = *name;
-            }
+        if (d.tcp) {
+            const std::string* name = s.key.family == 4 ? cache.NameOf(Ipv4Of(s.key.remoteAddr))
+                                                        : cache.Ipv6().NameOf(s.key.remoteAddr);
+            if (name) s.hostName = *name;
         }
         if (d.ownerPid != 0) {
             if (const auto program = programs.find(d.ownerPid); program != programs.end()) {

@@ -93,8 +93,8 @@ Batch ObservationsOf(const TcpTable& tcp, const UdpTable* udp, const HostCache& 
                      int64_t nowMs);
 
 // Folds in what the extended view's read saw of every socket: IPv6 sockets as connections of
-// their own, and for each its holder's program (`programs`: pid -> name) and, for TCP, its
-// counters at this sight. A UDP socket is keyed by its local end alone, as the table lists it.
+// their own (with the remote host's name when the cache holds it), and for each its holder's
+// program (`programs`: pid -> name) and, for TCP, its counters at this sight. A UDP socket is keyed by its local end alone, as the table lists it.
 void AddSocketDetails(Batch& batch, const std::vector<SocketDetail>& details,
                       const std::unordered_map<int, std::string>& programs, const HostCache& cache,
                       int64_t nowMs);

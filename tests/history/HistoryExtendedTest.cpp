@@ -128,6 +128,11 @@ TEST_F(HistoryOfTheExtendedView, Ipv6ConnectionsWithTheirProgramAndBytesReachThe
         history::Ipv4Key(kProtocolTcp, ::htonl(INADDR_LOOPBACK), LocalPort(client4),
                          ::htonl(INADDR_LOOPBACK), LocalPort(listener4));
 
+    // The remote end's name from the cache's IPv6 table.
+    request.cache.Ipv6().Add(key.remoteAddr, "loopback6.test");
+    const std::string* remoteName = request.cache.Ipv6().NameOf(key.remoteAddr);
+    ASSERT_NE(remoteName, nullptr);
+
     constexpr uint64_t kFirst = 100'000;
     Exchange(client, server, kFirst);
     Exchange(client4, server4, kFirst);
@@ -137,6 +142,7 @@ TEST_F(HistoryOfTheExtendedView, Ipv6ConnectionsWithTheirProgramAndBytesReachThe
     ASSERT_TRUE(first);
     EXPECT_EQ(first->state, 5u);
     EXPECT_EQ(first->program, OwnProgram());
+    EXPECT_EQ(first->hostName, *remoteName);
 
     // The same read's batch: the IPv4 connection once, with its holder and counters; the UDP
     // socket keyed by its local end; the listener with no remote end.
@@ -194,6 +200,7 @@ TEST_F(HistoryOfTheExtendedView, Ipv6ConnectionsWithTheirProgramAndBytesReachThe
     ASSERT_EQ(stored.size(), 1u);
     const history::Sighting& row = stored.front().sighting;
     EXPECT_EQ(row.program, OwnProgram());
+    EXPECT_EQ(row.hostName, *remoteName);
     EXPECT_TRUE(row.hasCounters);
     EXPECT_EQ(row.bytesSent, second->bytesSent);
     EXPECT_EQ(row.bytesReceived, second->bytesReceived);

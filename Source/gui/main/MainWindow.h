@@ -130,6 +130,8 @@ class MainWindow : public QMainWindow, public View {
     // The extended view's settings file; empty until construction puts it beside the
     // settings record. Tests set their own before Construct.
     QString extendedSettingsFile;
+    // At the end of a run: the extended columns' widths (a dragged edge says nothing at once).
+    void SaveExtendedLayout();
 
     // (private members: added by the window's implementation)
   protected:

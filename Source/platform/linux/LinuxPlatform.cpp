@@ -138,13 +138,11 @@ SocketSnapshot LinuxPlatform::ReadSocketSnapshot(const SnapshotOptions& options)
         snapshot.udp = ReadUdpTable();
     }
     snapshot.tcp.status = TableStatus::Ok;
+    // In the kernel's order, as the unsorted reads give them: most ticks only count them, and
+    // a rebuild sorts what it lists.
     TablesOfDetails(details, snapshot.tcp, udpRead ? &snapshot.udp : nullptr);
-    snapshot.tcp = Sorted(std::move(snapshot.tcp));
     lastTcpCount_ = snapshot.tcp.entries.size();
-    if (udpRead) {
-        snapshot.udp = Sorted(std::move(snapshot.udp));
-        lastUdpCount_ = snapshot.udp.entries.size();
-    }
+    if (udpRead) lastUdpCount_ = snapshot.udp.entries.size();
 
     if (options.owners) {
         if (!owners_) owners_ = std::make_unique<SocketOwners>(options_.procRoot);
@@ -158,6 +156,10 @@ SocketSnapshot LinuxPlatform::ReadSocketSnapshot(const SnapshotOptions& options)
 int LinuxPlatform::SetTcpEntry(const TcpEntry& row) {
     if (row.state != kTcpStateDeleteTcb) return EINVAL;
     return DestroyTcpSocket(row);
+}
+
+int LinuxPlatform::CloseTcpConnection(const SocketTuple& connection) {
+    return DestroyTcpConnection(connection).error;
 }
 
 std::string LinuxPlatform::SettingsFilePath() const { return SettingsFileIn(options_.configHome); }
@@ -216,5 +218,7 @@ std::optional<AdapterRecord> LinuxPlatform::ReadAdapter(uint32_t index) {
 
 // A plain function: workers may still run it after the platform is gone.
 ReverseLookupFunction LinuxPlatform::ReverseLookup() { return &ResolveAddress; }
+
+ReverseLookup6Function LinuxPlatform::ReverseLookup6() { return &ResolveAddress6; }
 
 }  // namespace tarvex
