@@ -3,7 +3,9 @@
 # Usage: deps.sh [run|test|fuzz]   (default: run)
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev fonts-dejavu-core xvfb xauth)
+# The connection history is an SQLite file read and written through Qt's SQL driver.
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libqt6sql6-sqlite
+          fonts-dejavu-core xvfb xauth)
 case "${1:-run}" in
     run) ;;
     # The tests also drive a real X display with a window manager and a tray, read the window
@@ -12,11 +14,12 @@ case "${1:-run}" in
     # package are validated, and the probe tests drop packets in their namespaces with nftables
     # and run hostile web servers in python3. The close helper is traced with strace (no socket
     # before its request is checked) and its polkit action is checked with Debian's polkitd,
-    # pkaction and pkexec, and against the polkit DTD with xmllint.
+    # pkaction and pkexec, and against the polkit DTD with xmllint. The history's writer is
+    # stopped on a small ext4 image (e2fsprogs) mounted on a loop device and frozen (mount).
     test) packages+=(libgtest-dev libbenchmark-dev iproute2 openbox trayer xdotool x11-utils
                      at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-x11 dnsmasq-base
                      desktop-file-utils appstream nftables python3 strace polkitd pkexec
-                     libxml2-utils) ;;
+                     libxml2-utils e2fsprogs mount) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "usage: $0 [run|test|fuzz]" >&2; exit 2 ;;
 esac

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/HistoryRecorder.h"
+
 namespace tarvex {
 namespace {
 
@@ -37,6 +39,8 @@ std::vector<MenuItem> BuildMainMenu() {
                         Item(cmd::ViewEstablished, "Только Установленые\tAlt+3"),
                         Item(cmd::ViewTransient, "Только Переходные\tAlt+4"), Separator(),
                         Submenu("Windows", {Item(cmd::Toolbar, "Инструменты")}), Separator(),
+                        Item(cmd::KeepHistory, history::text::kKeepHistoryItem),
+                        Item(cmd::History, history::text::kHistoryItem), Separator(),
                         Item(cmd::Refresh, "Обновить \t F5")}),
         Submenu("Статистика",
                 {Item(cmd::IpStats, "&IP Статистика..."), Item(cmd::TcpStats, "&TCP Статистика..."),
@@ -149,6 +153,8 @@ constexpr MenuHelpRow kMenuHelp[kMenuHelpRows] = {
     {40019, "Показ только прослушиваемого  "},
     {40020, "Показ только установленных подключ-й"},
     {40021, "Показ только Закрытие/Ожидание подкл-й"},
+    {cmd::KeepHistory, "Записывать увиденные подключения в историю"},
+    {cmd::History, "Поиск в истории подключений по времени"},
 };
 
 // Buttons whose tool tip is the menu help of their own command.
@@ -189,7 +195,9 @@ constexpr int kBuiltCommands[] = {cmd::Exit,
                                   cmd::Help,
                                   cmd::About,
                                   cmd::Ping,
-                                  cmd::WebQuery};
+                                  cmd::WebQuery,
+                                  cmd::KeepHistory,
+                                  cmd::History};
 
 template <class Range>
 bool Contains(const Range& range, int value) {

@@ -50,6 +50,8 @@ enum : int {
     ViewEstablished = 40020,
     ViewTransient = 40021,
     ViewAll = 40024,
+    KeepHistory = 40101,
+    History = 40102,
 };
 }  // namespace cmd
 
@@ -96,7 +98,7 @@ struct MenuHelpRow {
     int command;
     const char* text;  // at most 75 characters, trailing blanks included
 };
-inline constexpr std::size_t kMenuHelpRows = 29;
+inline constexpr std::size_t kMenuHelpRows = 31;
 std::span<const MenuHelpRow, kMenuHelpRows> MenuHelpTable();
 
 // The menu-help line of a command, or nullptr.

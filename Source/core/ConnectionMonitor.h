@@ -26,6 +26,9 @@ namespace tarvex {
 class HostCache;
 class LookupEngine;
 class View;
+namespace history {
+class HistoryRecorder;
+}
 
 // Closing a connection with rights the program lacks: `start` hands the row to pkexec and the
 // helper without waiting; their end comes back through OnPrivilegedCloseDone.
@@ -48,6 +51,8 @@ class ConnectionMonitor {
     // Where landed rows ask for the names of remote addresses the cache copy did not hold, and
     // what the tick empties `FailedLookups` in; none: no lookups.
     void SetLookups(LookupEngine* lookups) { lookups_ = lookups; }
+    // What each tick's read sees goes to the history while it records; none: no history.
+    void SetHistory(history::HistoryRecorder* history) { history_ = history; }
 
     // The extended view: IPv6 rows and the columns after the fourth. Off, nothing of it is read
     // or shown. `options` say which details the reads ask for. The caller rebuilds the list.
@@ -172,6 +177,7 @@ class ConnectionMonitor {
     std::unique_ptr<ConnectionReader> ownReader_;
     ConnectionReader& reader_;
     LookupEngine* lookups_ = nullptr;
+    history::HistoryRecorder* history_ = nullptr;
     PrivilegedClose privileged_;
 
     ConnectionList rows_;

@@ -100,6 +100,37 @@ bool ReadTables(Platform& platform, const ReadRequest& request, UdpTable& udp, T
     return build;
 }
 
+// Hands what the read saw to the history: the UDP table is read for it when the list did not
+// need it, and left out when it cannot be read (the list's own reads report failures). With the
+// extended view on, every socket of both families goes too, with its holder and counters; a
+// tick that only probed read none, so they are read here.
+void HandToHistory(Platform& platform, const ReadRequest& request, const UdpTable& udp,
+                   const TcpTable& tcp, bool udpRead, const ReadResult& result) {
+    const history::HistoryHandOff& handOff = *request.history;
+    history::Batch batch;
+    if (request.extended && !result.extended) {
+        const SocketSnapshot own = platform.ReadSocketSnapshot(request.snapshotOptions);
+        if (own.tcp.status == TableStatus::Failed) return;
+        const bool haveUdp = own.udp.status != TableStatus::Failed;
+        batch = history::ObservationsOf(own.tcp, haveUdp ? &own.udp : nullptr, request.cache,
+                                        handOff.timeMs);
+        history::AddSocketDetails(batch, own.details, own.processNames, request.cache,
+                                  handOff.timeMs);
+    } else {
+        UdpTable ownUdp;
+        if (!udpRead && !result.extended) ownUdp = platform.ReadUdpTableUnsorted();
+        const UdpTable& sockets = udpRead || result.extended ? udp : ownUdp;
+        const bool haveUdp = sockets.status != TableStatus::Failed;
+        batch = history::ObservationsOf(tcp, haveUdp ? &sockets : nullptr, request.cache,
+                                        handOff.timeMs);
+        if (result.extended) {
+            history::AddSocketDetails(batch, result.details, result.processNames, request.cache,
+                                      handOff.timeMs);
+        }
+    }
+    handOff.sink->Submit(std::move(batch));
+}
+
 }  // namespace
 
 ReadResult ReadConnections(Platform& platform, const ReadRequest& request) {
@@ -109,6 +140,11 @@ ReadResult ReadConnections(Platform& platform, const ReadRequest& request) {
     UdpTable udp;
     TcpTable tcp;
     if (ReadTables(platform, request, udp, tcp, result)) BuildRows(request, udp, tcp, result);
+    if (request.history && !result.failure) {
+        const bool udpRead = request.settings.showUdp == 1 &&
+                             (request.kind == ReadRequest::Kind::Rebuild || !request.probeOnly);
+        HandToHistory(platform, request, udp, tcp, udpRead, result);
+    }
     result.duration = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
     return result;
 }

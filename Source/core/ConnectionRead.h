@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/ConnectionRows.h"
+#include "core/HistoryRecorder.h"
 #include "core/HostCache.h"
 #include "core/SettingsRecord.h"
 #include "platform/Platform.h"
@@ -32,6 +33,9 @@ struct ReadRequest {
     // Copies of what the row builders read: the options and filters, and the host cache.
     SettingsRecord settings{};
     HostCache cache;
+    // While the history records: every TCP entry and UDP socket this read sees goes to it
+    // straight from the reading thread, never through the UI thread.
+    std::optional<history::HistoryHandOff> history;
     // The extended view: one read gives both tables and every socket's details, and the rows
     // take IPv6 sockets too.
     bool extended = false;

@@ -5,6 +5,7 @@
 
 #include "core/ConnectionMonitor.h"
 #include "core/ExtendedRows.h"
+#include "core/HistoryRecorder.h"
 #include "core/HostCache.h"
 #include "core/KeepPlace.h"
 #include "core/Limits.h"
@@ -52,6 +53,8 @@ void ConnectionMonitor::StartRead(InFlight read) {
     request.rowsMayBeDue = !paused_ && settings_.autoRefresh == 1;
     request.settings = settings_;
     request.cache = cache_;
+    // Paused or not, the history follows the machine, once per tick.
+    if (history_ && read.kind == ReadRequest::Kind::Tick) request.history = history_->NextHandOff();
     request.extended = extended_;
     request.snapshotOptions = snapshotOptions_;
     inFlight_ = read;

@@ -86,7 +86,7 @@ TEST(MenuHelp, FindsTheTextOfEachCommandWithItsBlanks) {
 
 TEST(MenuHelp, TableRowsAreReachableAndFitTheirField) {
     auto table = MenuHelpTable();
-    ASSERT_EQ(table.size(), 29u);
+    ASSERT_EQ(table.size(), 31u);
     for (const MenuHelpRow& row : table) {
         EXPECT_EQ(MenuHelpText(row.command), row.text) << row.command << " is shadowed";
         EXPECT_LE(CodePoints(row.text), 75u) << row.command;
@@ -147,7 +147,8 @@ TEST(Menus, HaveTheirItemsAndSeparatorsInOrder) {
     ASSERT_EQ(main.size(), 6u);
     const Case cases[] = {
         {"file", main[0], "Файл", "40001|724"},
-        {"view", main[1], "Вид", "756|755|-|40024|40019|40020|40021|-|[Windows]|-|741"},
+        {"view", main[1], "Вид",
+         "756|755|-|40024|40019|40020|40021|-|[Windows]|-|40101|40102|-|741"},
         {"statistics", main[2], "Статистика", "1100|1101|1104|1103|1102|-|2016"},
         {"databases", main[3], "Базы данных", "1901|1106|1701"},
         {"tools", main[4], "Инструменты", "40005|1507"},

@@ -42,7 +42,7 @@ TEST_F(MenusTest, MenuBarHasTheExactTexts) {
         {"Вид",
          {"Пауза\tF6", "Дальше\tF7", "-", "Все Соединения\tAlt+1", "Только Слушать\tAlt+2",
           "Только Установленые\tAlt+3", "Только Переходные\tAlt+4", "-", "Windows>", "Инструменты",
-          "-", "Обновить \t F5",
+          "-", "Вести историю", "История...", "-", "Обновить \t F5",
           // The one item the extended view adds while it is off: its own switch.
           "-", "Расширенный вид"}},
         {"Статистика",

@@ -11,6 +11,7 @@
 #include "core/Layout.h"
 #include "core/Status.h"
 #include "core/Texts.h"
+#include "gui/history/HistoryService.h"
 #include "gui/list/ConnectionListView.h"
 #include "gui/list/ConnectionModel.h"
 #include "gui/list/QuickFilterField.h"
@@ -42,6 +43,7 @@ void MainWindow::Construct() {
     Init_Statuswindow();
     monitor_->InitTimers();
     Init_LV();
+    Init_History();
     Init_ExtendedView();
     LayoutMainWindow();
     monitor_->ResetRunCounters();
@@ -115,6 +117,7 @@ void MainWindow::SetExtendedView(bool on) {
 void MainWindow::Init_MenuStates() {
     SetCommandEnabled(cmd::Resume, false);
     SetCommandChecked(cmd::Toolbar, settings_.toolbarShown == 1);
+    SetCommandChecked(cmd::KeepHistory, history_ && history_->Settings().enabled);
     SetCommandChecked(cmd::ViewAll, settings_.viewAll != 0);
     SetCommandChecked(cmd::ViewListening, settings_.viewListening != 0);
     SetCommandChecked(cmd::ViewEstablished, settings_.viewEstablished != 0);

@@ -15,11 +15,14 @@
 #include <vector>
 
 #include "core/Commands.h"
+#include "core/HistoryRecorder.h"
 #include "core/Layout.h"
 #include "core/Limits.h"
 #include "core/RefreshPacing.h"
 #include "gui/dialogs/DialogHost.h"
 #include "gui/dialogs/HelpWindow.h"
+#include "gui/history/HistoryService.h"
+#include "gui/history/HistorySettingsStore.h"
 #include "gui/list/ConnectionListView.h"
 #include "gui/main/CommandActions.h"
 #include "gui/main/MenuBuilder.h"
@@ -30,6 +33,7 @@
 #include "gui/workers/LookupPool.h"
 #include "gui/workers/ProbeThreads.h"
 #include "gui/workers/ReaderThread.h"
+#include "platform/history/HistoryKeeper.h"
 
 namespace tarvex {
 
@@ -76,6 +80,9 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
       commands_(std::make_unique<CommandActions>()) {
     setWindowTitle(QStringLiteral("Tarvex"));
     setWindowIcon(ProgramIcon());
+    historyFiles.settings =
+        ViewSettingsFileBeside(QString::fromStdString(platform.SettingsPlace()));
+    historyFiles.database = history::DefaultHistoryPath();
     client_ = new QWidget(this);
     client_->installEventFilter(this);
     setCentralWidget(client_);

@@ -37,6 +37,10 @@ class HelpWindow;
 class ProbeThreads;
 class CloseHelperRunner;
 class LookupPool;
+class HistoryService;
+namespace history {
+class HistoryRecorder;
+}
 struct MenuHooks;
 
 class MainWindow : public QMainWindow, public View {
@@ -79,6 +83,15 @@ class MainWindow : public QMainWindow, public View {
     ProbeThreads& Probes() { return *probes_; }
     // The close through pkexec and the helper, for connections the program may not end.
     CloseHelperRunner& CloseHelper() { return *closeHelper_; }
+
+    // Where the history's settings and file live; tests set their own before Construct.
+    struct HistoryFiles {
+        QString settings;  // the INI file beside the settings record
+        QString database;
+    };
+    HistoryFiles historyFiles;
+    // The history while the window runs; null before Construct and after Exit.
+    HistoryService* History() { return history_.get(); }
 
     // Tests replace the modal boxes so nothing blocks.
     std::function<void(const QString&)> warningPresenter;
@@ -133,6 +146,7 @@ class MainWindow : public QMainWindow, public View {
     void Init_Statuswindow();
     void Init_LV();
     void Init_MenuStates();
+    void Init_History();
     void LayoutMainWindow();
     void SetColumn0Width();
     void Init_QuickFilter();
@@ -168,6 +182,9 @@ class MainWindow : public QMainWindow, public View {
     // Snapshot, options, help and About (ShellDialogs.cpp).
     void OpenOptionsSheet();
     void OpenAboutDialog();
+    void ToggleHistory();
+    void SaveHistory();
+    void OpenHistoryDialog();
     void ShowHelpWindow();
     // Ping and web query: started on their threads, results shown here (ProbeCommands.cpp).
     void ConnectProbes();
@@ -203,6 +220,9 @@ class MainWindow : public QMainWindow, public View {
     // Background lookups: the pool's threads answer through queued signals to the engine.
     std::unique_ptr<LookupPool> lookupPool_;
     std::unique_ptr<LookupEngine> lookups_;
+    // The history goes before the monitor that hands it each tick's tables.
+    std::unique_ptr<history::HistoryRecorder> historyRecorder_;
+    std::unique_ptr<HistoryService> history_;
 
     CommandTable commandTable_;
     std::unique_ptr<DialogHost> dialogs_;

@@ -54,6 +54,8 @@ void MainWindow::RegisterCommands() {
     table.Add(cmd::Options, [this] { OpenOptionsSheet(); });
     table.Add(cmd::Help, [this] { ShowHelpWindow(); });
     table.Add(cmd::About, [this] { OpenAboutDialog(); });
+    table.Add(cmd::KeepHistory, [this] { ToggleHistory(); });
+    table.Add(cmd::History, [this] { OpenHistoryDialog(); });
 }
 
 void MainWindow::OpenFilterDialog() {

@@ -8,6 +8,7 @@
 #include "core/Commands.h"
 #include "core/Layout.h"
 #include "gui/dialogs/HelpWindow.h"
+#include "gui/history/HistoryService.h"
 #include "gui/list/ConnectionListView.h"
 #include "gui/main/MainWindow.h"
 #include "gui/main/MenuBuilder.h"
@@ -111,6 +112,9 @@ void MainWindow::Exit(ExitRequest request) {
     // A close still waiting for its password is given up.
     closeHelper_->StopAll();
     lookupPool_->Stop();
+    // The writer writes what it still holds (a few batches at most) and goes.
+    monitor_->SetHistory(nullptr);
+    history_.reset();
     monitor_->FreeConnectionRecords();
     // Widths and rectangle are read before the list lets go of its rows.
     SaveSettingsAtExit(platform_, *this, settings_, CaptureWindowState(), outcome_, request);
