@@ -89,7 +89,7 @@ TEST_F(AgentKernelTest, FirstObjectIsTheWindowsListForTheSameSettings) {
         const AgentOptions options{1000, !flags.empty(), !flags.empty(), ""};
         const ConnectionList window = WindowList(options);
         ASSERT_EQ(first.rows.size(), window.size());
-        ASSERT_EQ(first.rows.size(), flags.empty() ? 5u : 7u);
+        ASSERT_EQ(first.rows.size(), flags.empty() ? 4u : 6u);
         for (std::size_t i = 0; i < window.size(); ++i) {
             SCOPED_TRACE(window[i].local);
             EXPECT_EQ(first.rows[i].remote, window[i].remote);

@@ -33,7 +33,7 @@ constexpr int kSshPort = 2222;
 // The machine is shared with other work: waits are long, and end as soon as things happen.
 constexpr int kWaitMs = 60000;
 
-bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 std::string Output(const QString& program, const QStringList& arguments) {
     QProcess process;
@@ -69,8 +69,8 @@ class SshAttachTest : public ::testing::Test {
         const QString d = dir_.path();
         const std::string host = (d + "/host_key").toStdString();
         const std::string user = (d + "/user_key").toStdString();
-        ASSERT_TRUE(Run("ssh-keygen -q -t ed25519 -N '' -f " + host));
-        ASSERT_TRUE(Run("ssh-keygen -q -t ed25519 -N '' -f " + user));
+        ASSERT_TRUE(Shell("ssh-keygen -q -t ed25519 -N '' -f " + host));
+        ASSERT_TRUE(Shell("ssh-keygen -q -t ed25519 -N '' -f " + user));
         QFile::copy(d + "/user_key.pub", d + "/authorized_keys");
         std::ifstream hostPub(host + ".pub");
         std::string hostKey;
@@ -92,22 +92,22 @@ class SshAttachTest : public ::testing::Test {
                                   "LogLevel ERROR\n");
 
         const std::string remote = "tvxr" + std::to_string(::getpid());
-        ASSERT_TRUE(Run("ip netns add " + ns_));
+        ASSERT_TRUE(Shell("ip netns add " + ns_));
         madeNamespace_ = true;
         ASSERT_TRUE(
-            Run("ip link add " + local_ + " type veth peer name " + remote + " netns " + ns_));
-        ASSERT_TRUE(Run("ip addr add 10.231." + std::to_string(id) + ".1/24 dev " + local_));
-        ASSERT_TRUE(Run("ip link set " + local_ + " up"));
-        ASSERT_TRUE(Run("ip -n " + ns_ + " addr add " + address_ + "/24 dev " + remote));
-        ASSERT_TRUE(Run("ip -n " + ns_ + " link set " + remote + " up"));
-        ASSERT_TRUE(Run("ip -n " + ns_ + " link set lo up"));
+            Shell("ip link add " + local_ + " type veth peer name " + remote + " netns " + ns_));
+        ASSERT_TRUE(Shell("ip addr add 10.231." + std::to_string(id) + ".1/24 dev " + local_));
+        ASSERT_TRUE(Shell("ip link set " + local_ + " up"));
+        ASSERT_TRUE(Shell("ip -n " + ns_ + " addr add " + address_ + "/24 dev " + remote));
+        ASSERT_TRUE(Shell("ip -n " + ns_ + " link set " + remote + " up"));
+        ASSERT_TRUE(Shell("ip -n " + ns_ + " link set lo up"));
         StartSshd();
     }
 
     void TearDown() override {
         KillEverythingInNamespace();
         if (sshd_ > 0) ::waitpid(sshd_, nullptr, 0);
-        if (madeNamespace_) Run("ip netns del " + ns_);
+        if (madeNamespace_) Shell("ip netns del " + ns_);
     }
 
     void StartSshd() {
@@ -126,8 +126,8 @@ class SshAttachTest : public ::testing::Test {
         // Listening once a connection to it gets through.
         ASSERT_TRUE(QTest::qWaitFor(
             [this] {
-                return Run("timeout 2 bash -c '</dev/tcp/" + address_ + "/" +
-                           std::to_string(kSshPort) + "' 2>/dev/null");
+                return Shell("timeout 2 bash -c '</dev/tcp/" + address_ + "/" +
+                             std::to_string(kSshPort) + "' 2>/dev/null");
             },
             kWaitMs))
             << "sshd did not start";
