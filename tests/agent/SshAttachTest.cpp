@@ -256,5 +256,64 @@ TEST(HostText, InjectionIsRefusedBeforeAnythingRuns) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, kWaitMs));
 }
 
+// The stream's failures without a network: an "ssh" that writes what a broken host would.
+// Each gives one message naming the host and what happened, and the list it had stays.
+TEST(AgentStream, EachFailureSaysOnceWhatHappenedAndKeepsTheList) {
+    const std::string good =
+        R"({"version":1,"type":"list","time_ms":1,"rows":[{"protocol":"TCP","family":4,)"
+        R"("local":"10.9.9.9","local_port":4321,"remote":"0.0.0.0","remote_port":0,"state":2,)"
+        R"("remote_text":"*:*","local_text":"10.9.9.9:4321"}]})";
+    struct Case {
+        const char* name;
+        std::string script;  // after the good list, or instead of it
+        bool listFirst;
+        const char* message;
+    };
+    for (const Case& c : {
+             Case{"garbage", "echo 'Welcome to host!'; exec sleep 30", true,
+                  "непонятные данные от агента"},
+             Case{"newer agent", R"(echo '{"version":2,"type":"changes","time_ms":2}'; exec sleep 30)",
+                  true, "агент на хосте новее этой версии"},
+             Case{"link drops", "exit 255", true, "связь прервана"},
+             Case{"no agent", "echo 'bash: line 1: tarvex: command not found' >&2; exit 127", false,
+                  "на хосте нет tarvex --agent"},
+             Case{"older agent", "echo \"tarvex: Unknown option 'agent'.\" >&2; exit 2", false,
+                  "агент на хосте старше этой версии"},
+             Case{"ssh refused",
+                  "echo 'ssh: connect to host h port 22: Connection refused' >&2; "
+                  "exit 255",
+                  false, "ssh не подключился (ssh: connect to host h port 22: Connection refused)"},
+         }) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString fakeSsh = dir.filePath(QStringLiteral("fake-ssh"));
+        WriteText(fakeSsh,
+                  "#!/bin/sh\n" + (c.listFirst ? "echo '" + good + "'\n" : "") + c.script + "\n");
+        ::chmod(fakeSsh.toUtf8().constData(), 0755);
+        LinuxPlatform platform;
+        SettingsRecord settings{};
+        DefaultSettings(settings);
+        settings.refreshInterval = 200;
+        const auto window =
+            std::make_unique<MainWindow>(platform, settings, SettingsLoadOutcome::Loaded);
+        window->extendedSettingsFile = dir.filePath(QStringLiteral("extended.ini"));
+        window->Construct();
+        window->sshProgram = fakeSsh;
+        window->AttachToHostText(QStringLiteral("ops@web1"));
+        StatusBar* status = window->findChild<StatusBar*>(QStringLiteral("708"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return status->FieldText(1).contains(QString::fromUtf8(c.message)); }, 30000))
+            << status->FieldText(1).toStdString();
+        EXPECT_TRUE(status->FieldText(1).startsWith(QStringLiteral("ops@web1: ")));
+        QTest::qWait(600);  // refreshes go on; the message and the list stay
+        EXPECT_TRUE(status->FieldText(1).contains(QString::fromUtf8(c.message)));
+        EXPECT_EQ(HasLocalPort(window->Monitor().Rows(), 4321), c.listFirst);
+        if (!c.listFirst) EXPECT_TRUE(window->Monitor().Rows().empty());
+        // The window answers meanwhile, and coming back is one command.
+        window->DetachFromHost();
+        EXPECT_TRUE(window->AttachedHost().isEmpty());
+    }
+}
+
 }  // namespace
 }  // namespace tarvex::test
