@@ -13,6 +13,8 @@
 namespace tarvex {
 
 inline constexpr const char* kAgentOption = "--agent";
+inline constexpr const char* kAgentOptionText =
+    "Без окна: писать список соединений строками JSON (tarvex --agent --help).";
 
 struct AgentOptions {
     static constexpr uint32_t kMinIntervalMs = 100;

@@ -272,8 +272,9 @@ TEST(AgentStream, EachFailureSaysOnceWhatHappenedAndKeepsTheList) {
     for (const Case& c : {
              Case{"garbage", "echo 'Welcome to host!'; exec sleep 30", true,
                   "непонятные данные от агента"},
-             Case{"newer agent", R"(echo '{"version":2,"type":"changes","time_ms":2}'; exec sleep 30)",
-                  true, "агент на хосте новее этой версии"},
+             Case{"newer agent",
+                  R"(echo '{"version":2,"type":"changes","time_ms":2}'; exec sleep 30)", true,
+                  "агент на хосте новее этой версии"},
              Case{"link drops", "exit 255", true, "связь прервана"},
              Case{"no agent", "echo 'bash: line 1: tarvex: command not found' >&2; exit 127", false,
                   "на хосте нет tarvex --agent"},
@@ -308,7 +309,9 @@ TEST(AgentStream, EachFailureSaysOnceWhatHappenedAndKeepsTheList) {
         QTest::qWait(600);  // refreshes go on; the message and the list stay
         EXPECT_TRUE(status->FieldText(1).contains(QString::fromUtf8(c.message)));
         EXPECT_EQ(HasLocalPort(window->Monitor().Rows(), 4321), c.listFirst);
-        if (!c.listFirst) EXPECT_TRUE(window->Monitor().Rows().empty());
+        if (!c.listFirst) {
+            EXPECT_TRUE(window->Monitor().Rows().empty());
+        }
         // The window answers meanwhile, and coming back is one command.
         window->DetachFromHost();
         EXPECT_TRUE(window->AttachedHost().isEmpty());
