@@ -67,8 +67,20 @@ bool NameServerListening() {
     return false;
 }
 
-// "5.0.0.127.in-addr.arpa" for "127.0.0.5".
+// "5.0.0.127.in-addr.arpa" for "127.0.0.5"; an IPv6 address by its nibbles under ip6.arpa.
 std::string ReverseName(const std::string& dotted) {
+    unsigned char bytes[16];
+    if (::inet_pton(AF_INET6, dotted.c_str(), bytes) == 1) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        std::string name;
+        for (int i = 15; i >= 0; --i) {
+            name += kHex[bytes[i] & 0xF];
+            name += '.';
+            name += kHex[bytes[i] >> 4];
+            name += '.';
+        }
+        return name + "ip6.arpa";
+    }
     std::vector<std::string> parts;
     std::stringstream in(dotted);
     std::string part;
@@ -135,6 +147,7 @@ DnsServer::DnsServer(const std::map<std::string, std::string>& names) {
         "--user=root",
         // Only what it is given: every other reverse name does not exist.
         "--local=/in-addr.arpa/",
+        "--local=/ip6.arpa/",
         "--log-queries",
         "--log-facility=" + log_,
     };

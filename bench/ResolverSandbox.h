@@ -23,7 +23,7 @@ bool SandboxReady();
 const std::string& SandboxProblem();
 
 // A DNS server (dnsmasq) on the name server address, answering reverse lookups from `names`
-// (dotted address -> name) and nothing else; every query it gets is logged.
+// (dotted IPv4 or IPv6 text -> name) and nothing else; every query it gets is logged.
 class DnsServer {
   public:
     explicit DnsServer(const std::map<std::string, std::string>& names);

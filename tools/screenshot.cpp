@@ -1,10 +1,13 @@
 // Draws the main window offscreen, with a few loopback sockets of its own so the list has
-// rows, and saves the picture: screenshot [output.png] (default docs/screenshot.png).
+// rows, and saves the picture: screenshot [output.png] [--extended] (default
+// docs/screenshot.png). With --extended the window shows the extended view, wider.
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QPixmap>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -13,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/Commands.h"
 #include "core/Settings.h"
 #include "gui/app/Tarvex.h"
 #include "gui/main/MainWindow.h"
@@ -21,28 +25,30 @@
 namespace {
 
 constexpr int kWidth = 573;
+constexpr int kExtendedWidth = 900;
+constexpr int kExtendedColumn0Width = 170;
 constexpr int kHeight = 430;
 constexpr int kSettleMs = 2500;
 constexpr int kConnectTimeoutMs = 2000;
 
-// A listener on 127.0.0.1, two connections to it and a UDP socket.
+// A listener on `host`, two connections to it and a UDP socket.
 struct LoopbackSockets {
     QTcpServer listener;
     std::vector<std::unique_ptr<QTcpSocket>> clients;
     std::vector<QTcpSocket*> accepted;  // owned by the listener
     QUdpSocket udp;
 
-    bool Open() {
-        if (!listener.listen(QHostAddress::LocalHost)) return false;
+    bool Open(const QHostAddress& host) {
+        if (!listener.listen(host)) return false;
         for (int i = 0; i < 2; ++i) {
             auto client = std::make_unique<QTcpSocket>();
-            client->connectToHost(QHostAddress::LocalHost, listener.serverPort());
+            client->connectToHost(host, listener.serverPort());
             if (!client->waitForConnected(kConnectTimeoutMs)) return false;
             if (!listener.waitForNewConnection(kConnectTimeoutMs)) return false;
             accepted.push_back(listener.nextPendingConnection());
             clients.push_back(std::move(client));
         }
-        return udp.bind(QHostAddress::LocalHost, 0);
+        return udp.bind(host, 0);
     }
 };
 
@@ -58,12 +64,26 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     tarvex::InitResources();
-    const QString output =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshot.png");
+    QString output = QStringLiteral("docs/screenshot.png");
+    bool extended = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QStringLiteral("--extended")) {
+            extended = true;
+        } else {
+            output = arg;
+        }
+    }
 
     LoopbackSockets sockets;
-    if (!sockets.Open()) {
+    if (!sockets.Open(QHostAddress::LocalHost)) {
         std::fprintf(stderr, "screenshot: cannot open the loopback sockets\n");
+        return 1;
+    }
+    // The extended view lists IPv6 sockets too.
+    LoopbackSockets sockets6;
+    if (extended && !sockets6.Open(QHostAddress::LocalHostIPv6)) {
+        std::fprintf(stderr, "screenshot: cannot open the IPv6 loopback sockets\n");
         return 1;
     }
 
@@ -79,8 +99,24 @@ int main(int argc, char** argv) {
 
     tarvex::MainWindow window(platform, settings, outcome);
     window.Construct();
-    window.resize(kWidth, kHeight);
+    window.resize(extended ? kExtendedWidth : kWidth, kHeight);
     window.show();
+    if (extended) {
+        auto* toggle = window.findChild<QAction*>(QStringLiteral("extended view"));
+        if (!toggle) {
+            std::fprintf(stderr, "screenshot: the window has no extended view switch\n");
+            return 1;
+        }
+        toggle->trigger();
+        // The first column fills what the four columns leave; narrowed, as a user would drag
+        // it, so the extended columns are in the picture.
+        if (auto* list = window.findChild<QTableView*>(QStringLiteral("720"))) {
+            list->setColumnWidth(0, kExtendedColumn0Width);
+        }
+        // A second refresh, so the rows that are there are no longer new.
+        RunEventLoopFor(kSettleMs);
+        window.OnCommand(tarvex::cmd::Refresh);
+    }
     RunEventLoopFor(kSettleMs);
 
     if (!window.grab().save(output)) {

@@ -200,4 +200,15 @@ SocketTuple TupleOfEntry(const TcpEntry& entry) {
     return tuple;
 }
 
+SocketTuple TupleOfEnds(const RowEnds& ends) {
+    SocketTuple tuple;
+    tuple.family =
+        ends.family == RowEnds::kIpv6 ? SocketTuple::Family::Ipv6 : SocketTuple::Family::Ipv4;
+    tuple.localAddr = ends.localAddr;
+    tuple.remoteAddr = ends.remoteAddr;
+    tuple.localPort = ends.localPort;
+    tuple.remotePort = ends.remotePort;
+    return tuple;
+}
+
 }  // namespace tarvex

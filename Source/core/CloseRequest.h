@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ConnectionRows.h"
 #include "platform/Platform.h"
 #include "platform/SocketTuple.h"
 
@@ -57,5 +58,7 @@ std::vector<std::string> CloseRequestArguments(const SocketTuple& tuple);
 
 // A table entry's ends as a tuple.
 SocketTuple TupleOfEntry(const TcpEntry& entry);
+// The connection of a row's ends, either family.
+SocketTuple TupleOfEnds(const RowEnds& ends);
 
 }  // namespace tarvex

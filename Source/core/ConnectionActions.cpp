@@ -22,6 +22,12 @@ void ShowCloseAnswer(View& view, Platform& platform, const CloseAnswer& answer) 
 }  // namespace
 
 void ConnectionMonitor::OnCloseCommand() {
+    if (const ConnectionRow* row = GetIpv6Row(GetSelectedIndex())) {
+        if (row->protocol == kProtocolTcp) {
+            CloseIpv6Connection(*row);
+            return;
+        }
+    }
     const ConnectionRecord* record = GetRowRecord(GetSelectedIndex());
     if (!record) {
         ShowStatus(view_, 1, StatusIconError, "%s", "Не могу Закр.UDP Соеди-е");
@@ -34,6 +40,19 @@ void ConnectionMonitor::OnCloseCommand() {
         ChooseCloseRoute(error, privileged_.availability()) == CloseRoute::AskHelper) {
         // The answer, and the rebuild after it, come when the helper's run ends.
         privileged_.start(TupleOfEntry(row));
+        return;
+    }
+    ShowCloseAnswer(view_, platform_, {error == 0, error, {}});
+    RebuildConnectionList();
+}
+
+// The same route as an IPv4 row: the program's own rights first, then the helper.
+void ConnectionMonitor::CloseIpv6Connection(const ConnectionRow& row) {
+    const SocketTuple connection = TupleOfEnds(row.ends);
+    const int error = platform_.CloseTcpConnection(connection);
+    if (error != 0 && privileged_.availability && privileged_.start &&
+        ChooseCloseRoute(error, privileged_.availability()) == CloseRoute::AskHelper) {
+        privileged_.start(connection);
         return;
     }
     ShowCloseAnswer(view_, platform_, {error == 0, error, {}});

@@ -113,6 +113,10 @@ class ConnectionMonitor {
     // Rows and the records of TCP rows.
     const ConnectionList& Rows() const { return rows_; }
     int GetSelectedIndex() const;
+    // The row at `index` when it is an IPv6 row; nullptr otherwise.
+    const ConnectionRow* GetIpv6Row(int index) const;
+    // Commands that need an IPv4 host say so for an IPv6 row (true: refused).
+    bool RefusedForIpv6(int index);
     // nullptr when `index` names no row or a UDP row.
     const ConnectionRecord* GetRowRecord(int index) const;
     void FreeConnectionRecords();
@@ -136,6 +140,7 @@ class ConnectionMonitor {
     const std::vector<uint32_t>& UnnamedAddresses() const { return unnamed_; }
 
   private:
+    void CloseIpv6Connection(const ConnectionRow& row);
     // `reader` null: reads run inline on a reader of the monitor's own.
     ConnectionMonitor(Platform& platform, View& view, SettingsRecord& settings, HostCache& cache,
                       ConnectionReader* reader);

@@ -35,11 +35,13 @@ void BuildRows(const ReadRequest& request, UdpTable& udp, TcpTable& tcp, ReadRes
     for (const UdpEntry& entry : udp.entries) {
         AddUdpRow(request.settings, request.cache, entry, rows);
     }
-    if (result.extended) AddIpv6Rows(request.settings, result.details, false, rows);
+    if (result.extended)
+        AddIpv6Rows(request.settings, request.cache, result.details, false, rows, result.unnamed6);
     for (const TcpEntry& entry : tcp.entries) {
         AddTcpRow(request.settings, request.cache, entry, rows, result.unnamed);
     }
-    if (result.extended) AddIpv6Rows(request.settings, result.details, true, rows);
+    if (result.extended)
+        AddIpv6Rows(request.settings, request.cache, result.details, true, rows, result.unnamed6);
     // The list may be far shorter than the tables when a filter is on.
     if (rows.capacity() > 2 * rows.size()) rows.shrink_to_fit();
     result.rows = std::move(rows);

@@ -54,6 +54,7 @@ struct ReadResult {
     // Remote addresses of listed TCP entries that the cache copy could not name, in row
     // order; the UI thread decides which lookups to start.
     std::vector<uint32_t> unnamed;
+    std::vector<Ipv6Address> unnamed6;  // the same for IPv6 rows
     std::optional<ReadFailure> failure;
     std::chrono::microseconds duration{0};  // what the read cost, for pacing the next one
     // An extended read's sockets of both families and the names of their holders; the UI
@@ -74,8 +75,10 @@ void AddUdpRow(const SettingsRecord& settings, const HostCache& cache, const Udp
                ConnectionList& rows);
 // Appends the rows of the IPv6 TCP (or UDP) sockets among `details` that the filters and the
 // view mode keep, in the order of the IPv4 rows.
-void AddIpv6Rows(const SettingsRecord& settings, const std::vector<SocketDetail>& details, bool tcp,
-                 ConnectionList& rows);
+// IPv6 remote addresses the cache could not name go to `unnamed`.
+void AddIpv6Rows(const SettingsRecord& settings, const HostCache& cache,
+                 const std::vector<SocketDetail>& details, bool tcp, ConnectionList& rows,
+                 std::vector<Ipv6Address>& unnamed);
 
 // Where reads run. The monitor asks for one read at a time; `landed` runs on the asking
 // thread once the read is done, with its result handed over whole.

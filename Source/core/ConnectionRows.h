@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Limits.h"
+#include "platform/Ipv6Address.h"
 
 namespace tarvex {
 

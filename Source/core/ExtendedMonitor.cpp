@@ -12,8 +12,9 @@
 
 namespace tarvex {
 
-void AddIpv6Rows(const SettingsRecord& settings, const std::vector<SocketDetail>& details, bool tcp,
-                 ConnectionList& rows) {
+void AddIpv6Rows(const SettingsRecord& settings, const HostCache& cache,
+                 const std::vector<SocketDetail>& details, bool tcp, ConnectionList& rows,
+                 std::vector<Ipv6Address>& unnamed) {
     // The same order as the IPv4 rows: local address and port, then the remote ones.
     std::vector<const SocketDetail*> sockets;
     for (const SocketDetail& d : details) {
@@ -27,7 +28,19 @@ void AddIpv6Rows(const SettingsRecord& settings, const std::vector<SocketDetail>
         if (const int c = std::memcmp(a->remoteAddr.data(), b->remoteAddr.data(), 16)) return c < 0;
         return a->remotePort < b->remotePort;
     });
-    for (const SocketDetail* d : sockets) rows.push_back(Ipv6Row(settings, *d, {}, {}));
+    const HostTable<Ipv6Address>& names = cache.Ipv6();
+    for (const SocketDetail* d : sockets) {
+        // As with IPv4: TCP rows name their remote end, UDP rows their local one.
+        std::string_view remoteName, localName;
+        if (!tcp) {
+            if (const std::string* name = names.NameOf(d->localAddr)) localName = *name;
+        } else if (const std::string* name = names.NameOf(d->remoteAddr)) {
+            remoteName = *name;
+        } else if (d->remoteAddr != Ipv6Address{}) {
+            unnamed.push_back(d->remoteAddr);
+        }
+        rows.push_back(Ipv6Row(settings, *d, remoteName, localName));
+    }
 }
 
 void ConnectionMonitor::SetExtended(bool on, SnapshotOptions options) {

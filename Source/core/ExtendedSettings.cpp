@@ -13,6 +13,11 @@ ExtendedSettings SanitizedExtendedSettings(ExtendedSettings settings, int column
         settings.sortColumn = -1;
         settings.sortDescending = false;
     }
+    auto& widths = settings.columnWidths;
+    const std::size_t extra =
+        static_cast<std::size_t>(std::max(0, columnCount - column::kBaseCount));
+    if (widths.size() > extra) widths.resize(extra);
+    for (int& width : widths) width = std::clamp(width, 0, kMaxColumnWidth);
     return settings;
 }
 

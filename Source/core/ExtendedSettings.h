@@ -28,11 +28,17 @@ struct ExtendedSettings {
     std::vector<int> hiddenColumns;  // column numbers, ascending, no repeats
     int sortColumn = -1;             // -1: the kernel's order
     bool sortDescending = false;
+    // Widths of the columns after the fourth, in order; 0 (or none given): the list's own.
+    std::vector<int> columnWidths;
 };
+
+// The widest a column may be set from the file.
+inline constexpr int kMaxColumnWidth = 4096;
 
 // The settings as the program may use them for a list of `columnCount` columns: hidden columns
 // out of range or repeated are dropped (and the rest sorted), a sort column out of range means
-// the kernel's order. A file edited by hand must never index past a column.
+// the kernel's order, widths beyond the columns are dropped and the rest kept within 0 to
+// kMaxColumnWidth. A file edited by hand must never index past a column.
 ExtendedSettings SanitizedExtendedSettings(ExtendedSettings settings,
                                            int columnCount = column::kExtendedCount);
 

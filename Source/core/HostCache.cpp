@@ -9,33 +9,43 @@ namespace tarvex {
 namespace {
 
 constexpr uint32_t kLocalhost = std::bit_cast<uint32_t>(std::array<uint8_t, 4>{127, 0, 0, 1});
-constexpr uint32_t kAllOnes = 0xFFFFFFFFu;
+constexpr Ipv6Address kLocalhost6 = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
 
-bool Cacheable(uint32_t address) { return address != 0 && address != kAllOnes; }
+uint32_t Loopback(uint32_t) { return kLocalhost; }
+Ipv6Address Loopback(const Ipv6Address&) { return kLocalhost6; }
+
+// Neither the unspecified address nor all bits set is ever cached or matched.
+bool Cacheable(uint32_t address) { return address != 0 && address != 0xFFFFFFFFu; }
+bool Cacheable(const Ipv6Address& address) {
+    const bool zero = std::all_of(address.begin(), address.end(), [](uint8_t b) { return b == 0; });
+    const bool ones =
+        std::all_of(address.begin(), address.end(), [](uint8_t b) { return b == 0xFF; });
+    return !zero && !ones;
+}
 
 // A text cut to the field's size.
-std::string FitField(std::string_view text) {
-    return std::string(Utf8Prefix(text, HostCache::kMaxText));
-}
+std::string FitField(std::string_view text) { return std::string(Utf8Prefix(text, kHostTextMax)); }
 
 }  // namespace
 
-void HostCache::Init() {
-    slots_.fill(HostCacheEntry{});
-    addresses_.fill(0);
+template <typename Address>
+void HostTable<Address>::Init() {
+    slots_.fill(HostEntry<Address>{});
+    addresses_.fill(Address{});
     next_ = 0;
-    Add(kLocalhost, "localhost");
+    Add(Loopback(Address{}), "localhost");
 }
 
-void HostCache::Add(uint32_t address, std::string_view name) {
+template <typename Address>
+void HostTable<Address>::Add(const Address& address, std::string_view name) {
     if (!Cacheable(address)) return;
     // Slot 0 keeps localhost: a full cache reuses slots 1 to 127, oldest first.
     if (next_ == kSlots) next_ = 1;
     std::string fitted = FitField(name);
     bool known = std::any_of(slots_.begin(), slots_.end(),
-                             [&](const HostCacheEntry& e) { return e.hostName == fitted; });
+                             [&](const HostEntry<Address>& e) { return e.hostName == fitted; });
     if (known) return;
-    HostCacheEntry& slot = slots_[static_cast<std::size_t>(next_)];
+    HostEntry<Address>& slot = slots_[static_cast<std::size_t>(next_)];
     slot.address = address;
     addresses_[static_cast<std::size_t>(next_)] = address;
     slot.hostName = std::move(fitted);
@@ -43,18 +53,21 @@ void HostCache::Add(uint32_t address, std::string_view name) {
     ++next_;
 }
 
-int HostCache::SlotOf(uint32_t address) const {
+template <typename Address>
+int HostTable<Address>::SlotOf(const Address& address) const {
     const auto it = std::find(addresses_.begin(), addresses_.end(), address);
     return it == addresses_.end() ? -1 : static_cast<int>(it - addresses_.begin());
 }
 
-const std::string* HostCache::NameOf(uint32_t address) const {
+template <typename Address>
+const std::string* HostTable<Address>::NameOf(const Address& address) const {
     if (!Cacheable(address)) return nullptr;
     const int slot = SlotOf(address);
     return slot < 0 ? nullptr : &slots_[static_cast<std::size_t>(slot)].hostName;
 }
 
-std::optional<std::string> HostCache::WebServerOf(uint32_t address) const {
+template <typename Address>
+std::optional<std::string> HostTable<Address>::WebServerOf(const Address& address) const {
     if (!Cacheable(address)) return std::nullopt;
     const int slot = SlotOf(address);
     if (slot < 0) return "-";
@@ -63,16 +76,21 @@ std::optional<std::string> HostCache::WebServerOf(uint32_t address) const {
     return banner;
 }
 
-uint32_t HostCache::AddressOf(std::string_view name) const {
+template <typename Address>
+Address HostTable<Address>::AddressOf(std::string_view name) const {
     auto it = std::find_if(slots_.begin(), slots_.end(),
-                           [&](const HostCacheEntry& e) { return e.hostName == name; });
-    return it == slots_.end() ? 0 : it->address;
+                           [&](const HostEntry<Address>& e) { return e.hostName == name; });
+    return it == slots_.end() ? Address{} : it->address;
 }
 
-void HostCache::SetWebServer(uint32_t address, std::string_view banner) {
+template <typename Address>
+void HostTable<Address>::SetWebServer(const Address& address, std::string_view banner) {
     if (!Cacheable(address)) return;
     const int slot = SlotOf(address);
     if (slot >= 0) slots_[static_cast<std::size_t>(slot)].webServer = FitField(banner);
 }
+
+template class HostTable<uint32_t>;
+template class HostTable<Ipv6Address>;
 
 }  // namespace tarvex

@@ -1,5 +1,7 @@
 #pragma once
-// The cache of 128 resolved hosts; slot 0 is always 127.0.0.1 "localhost".
+// The cache of 128 resolved hosts; slot 0 is always the loopback address, "localhost". IPv4
+// hosts are the cache the program shows; IPv6 hosts keep a second table of the same shape and
+// rules, so a host with names in both families has its name in each.
 
 #include <array>
 #include <cstdint>
@@ -8,44 +10,72 @@
 #include <string_view>
 
 #include "core/Limits.h"
+#include "platform/Ipv6Address.h"
 
 namespace tarvex {
 
-struct HostCacheEntry {
-    uint32_t address = 0;   // network byte order; 0 while empty
+template <typename Address>
+struct HostEntry {
+    Address address{};      // network byte order; all zero while empty
     std::string hostName;   // at most 127 bytes
     std::string webServer;  // at most 127 bytes
 };
 
-class HostCache {
+using HostCacheEntry = HostEntry<uint32_t>;
+
+template <typename Address>
+class HostTable {
   public:
     static constexpr int kSlots = 128;
     static constexpr std::size_t kMaxText = kHostTextMax;
 
-    HostCache() { Init(); }
+    HostTable() { Init(); }
 
     void Init();
-    void Add(uint32_t address, std::string_view name);
-    // nullptr for 0, all ones and addresses no slot holds.
-    const std::string* NameOf(uint32_t address) const;
-    // nullopt for 0 and all ones; "-" when unknown or the banner is shorter than 2.
-    std::optional<std::string> WebServerOf(uint32_t address) const;
-    // 0 when no slot has that name.
-    uint32_t AddressOf(std::string_view name) const;
-    void SetWebServer(uint32_t address, std::string_view banner);
+    void Add(const Address& address, std::string_view name);
+    // nullptr for the unspecified and all-ones addresses and for addresses no slot holds.
+    const std::string* NameOf(const Address& address) const;
+    // nullopt for the unspecified and all-ones addresses; "-" when unknown or the banner is
+    // shorter than 2.
+    std::optional<std::string> WebServerOf(const Address& address) const;
+    // The unspecified address when no slot has that name.
+    Address AddressOf(std::string_view name) const;
+    void SetWebServer(const Address& address, std::string_view banner);
 
     // Slots 0 .. NextSlot()-1 are what the cache viewer shows.
     int NextSlot() const { return next_; }
-    const HostCacheEntry& Slot(int index) const { return slots_[static_cast<std::size_t>(index)]; }
+    const HostEntry<Address>& Slot(int index) const {
+        return slots_[static_cast<std::size_t>(index)];
+    }
 
   private:
     // The lowest slot holding `address`, or -1.
-    int SlotOf(uint32_t address) const;
+    int SlotOf(const Address& address) const;
 
-    std::array<HostCacheEntry, kSlots> slots_;
+    std::array<HostEntry<Address>, kSlots> slots_;
     // The slots' addresses side by side: every row of a rebuild searches them.
-    std::array<uint32_t, kSlots> addresses_{};
+    std::array<Address, kSlots> addresses_{};
     int next_ = 0;
+};
+
+extern template class HostTable<uint32_t>;
+extern template class HostTable<Ipv6Address>;
+
+class HostCache : public HostTable<uint32_t> {
+  public:
+    HostCache() = default;
+
+    // Both tables back to their first state.
+    void Init() {
+        HostTable<uint32_t>::Init();
+        ipv6_.Init();
+    }
+
+    HostTable<Ipv6Address>& Ipv6() { return ipv6_; }
+    const HostTable<Ipv6Address>& Ipv6() const { return ipv6_; }
+
+  private:
+    HostTable<Ipv6Address> ipv6_;
 };
 
 }  // namespace tarvex

@@ -57,6 +57,11 @@ ListMouseAction OnListMouse(ListMouse mouse, int row, int column) {
 bool HostOfDoubleClickedRow(View& view, std::string_view column0Text, std::string& host) {
     if (IsWildcardRow(column0Text)) return false;
     std::string text(column0Text.substr(0, kMaxColumnText));
+    // "[2001:db8::1]:443": the address is what the brackets hold.
+    if (const auto close = text.find(']'); text.starts_with('[') && close != std::string::npos) {
+        host = text.substr(1, close - 1);
+        return true;
+    }
     if (!CutAtColon(text)) {
         ShowStatus(view, 1, StatusIconError, "%s", "Не мог получить информацию....");
         return false;
@@ -73,6 +78,15 @@ bool ContextCommandOffered(int command, const ConnectionRecord* record) {
     const bool remoteCommand = std::find(std::begin(kRemoteCommands), std::end(kRemoteCommands),
                                          command) != std::end(kRemoteCommands);
     return remoteCommand && record != nullptr && !record->noRemoteAddress;
+}
+
+bool Ipv6ContextCommandOffered(int command, const ConnectionRow& row) {
+    if (!IsCommandBuilt(command)) return false;
+    if (command == cmd::FiltersOff) return true;
+    constexpr int kIpv6Commands[] = {cmd::Resolve, cmd::CopyHost, cmd::CloseConnection};
+    const bool offered = std::find(std::begin(kIpv6Commands), std::end(kIpv6Commands), command) !=
+                         std::end(kIpv6Commands);
+    return offered && row.protocol == kProtocolTcp && row.ends.remoteAddr != Ipv6Address{};
 }
 
 }  // namespace tarvex

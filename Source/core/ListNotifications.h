@@ -32,5 +32,8 @@ bool HostOfDoubleClickedRow(View& view, std::string_view column0Text, std::strin
 // Row context menu: whether a command is offered for the clicked row's record (nullptr: no
 // record). "Отключить Все Фильтры" is always offered.
 bool ContextCommandOffered(int command, const ConnectionRecord* record);
+// The same for an IPv6 row: a TCP row with a remote end offers the lookup, the copy and the
+// close; the commands that need an IPv4 host are not offered.
+bool Ipv6ContextCommandOffered(int command, const ConnectionRow& row);
 
 }  // namespace tarvex

@@ -8,12 +8,12 @@
 
 #include "core/AsyncResolver.h"
 #include "core/ConnectionRows.h"
+#include "core/HostCache.h"
 #include "core/LookupTables.h"
 #include "core/SettingsRecord.h"
 
 namespace tarvex {
 
-class HostCache;
 class View;
 
 namespace lookup_text {
@@ -42,17 +42,39 @@ class LookupEngine {
     // Command 1209 on the selected row's record (nullptr: no selected row).
     void OnResolveCommand(const ConnectionRecord* record);
 
-    void EmptyFailedLookups() { failed_.Empty(); }
+    // The same for IPv6 addresses, with tables of their own and the cache's IPv6 table.
+    LookupHandle StartLookup(const Ipv6Address& address, bool announce);
+    void RequestAutoLookup(const Ipv6Address& address);
+    void OnLookupDone(LookupHandle handle, int error, const std::string& name,
+                      const Ipv6Address& address);
+
+    void EmptyFailedLookups() {
+        failed_.Empty();
+        failed6_.Empty();
+    }
 
     // Runs after a successful lookup when `refreshOnResolve` is on.
     void SetRebuild(std::function<void()> rebuild) { rebuild_ = std::move(rebuild); }
 
     const PendingLookups& Pending() const { return pending_; }
     const FailedLookups& Failed() const { return failed_; }
+    const PendingTable<Ipv6Address>& Pending6() const { return pending6_; }
+    const FailedTable<Ipv6Address>& Failed6() const { return failed6_; }
 
   private:
-    // Frees the handle's slot; an unknown handle says so in the status bar and gives 0.
-    uint32_t PendingLookups_Take(LookupHandle handle);
+    template <typename Address>
+    LookupHandle Start(const Address& address, bool announce);
+    template <typename Address>
+    void RequestAuto(const Address& address, PendingTable<Address>& pending,
+                     const FailedTable<Address>& failed);
+    template <typename Address>
+    void Done(LookupHandle handle, int error, const std::string& name, const Address& address,
+              PendingTable<Address>& pending, FailedTable<Address>& failed,
+              HostTable<Address>& cache);
+    // Frees the handle's slot; an unknown handle says so in the status bar and gives the
+    // unspecified address.
+    template <typename Address>
+    Address PendingLookups_Take(PendingTable<Address>& pending, LookupHandle handle);
 
     View& view_;
     SettingsRecord& settings_;
@@ -61,6 +83,8 @@ class LookupEngine {
     std::function<void()> rebuild_;
     PendingLookups pending_;
     FailedLookups failed_;
+    PendingTable<Ipv6Address> pending6_;
+    FailedTable<Ipv6Address> failed6_;
 };
 
 }  // namespace tarvex

@@ -4,13 +4,15 @@
 
 namespace tarvex {
 
-void PendingLookups::Create(int32_t maxLookups) {
+template <typename Address>
+void PendingTable<Address>::Create(int32_t maxLookups) {
     // A stored record may hold anything: the table is never sized from it unchecked.
     slots_.assign(static_cast<std::size_t>(std::clamp<int32_t>(maxLookups, 0, kMaxSlots)), Slot{});
     inUse_ = 0;
 }
 
-void PendingLookups::Add(LookupHandle handle, uint32_t address) {
+template <typename Address>
+void PendingTable<Address>::Add(LookupHandle handle, const Address& address) {
     const auto free =
         std::find_if(slots_.begin(), slots_.end(), [](const Slot& s) { return !s.inUse; });
     if (free == slots_.end()) return;
@@ -18,32 +20,42 @@ void PendingLookups::Add(LookupHandle handle, uint32_t address) {
     ++inUse_;
 }
 
-bool PendingLookups::Contains(uint32_t address) const {
+template <typename Address>
+bool PendingTable<Address>::Contains(const Address& address) const {
     return std::any_of(slots_.begin(), slots_.end(),
-                       [address](const Slot& s) { return s.inUse && s.address == address; });
+                       [&address](const Slot& s) { return s.inUse && s.address == address; });
 }
 
-uint32_t PendingLookups::Take(LookupHandle handle) {
+template <typename Address>
+Address PendingTable<Address>::Take(LookupHandle handle) {
     const auto it = std::find_if(slots_.begin(), slots_.end(),
                                  [handle](const Slot& s) { return s.inUse && s.handle == handle; });
-    if (it == slots_.end()) return 0;
-    const uint32_t address = it->address;
+    if (it == slots_.end()) return Address{};
+    const Address address = it->address;
     it->inUse = false;
     it->handle = 0;
     --inUse_;
     return address;
 }
 
-void FailedLookups::Add(uint32_t address) {
+template <typename Address>
+void FailedTable<Address>::Add(const Address& address) {
     if (count_ == kCapacity) {
         count_ = 0;
         return;
     }
-    addresses_[count_++] = address;
+    addresses_[static_cast<std::size_t>(count_++)] = address;
 }
 
-bool FailedLookups::Contains(uint32_t address) const {
-    return std::find(addresses_, addresses_ + count_, address) != addresses_ + count_;
+template <typename Address>
+bool FailedTable<Address>::Contains(const Address& address) const {
+    const auto end = addresses_.begin() + count_;
+    return std::find(addresses_.begin(), end, address) != end;
 }
+
+template class PendingTable<uint32_t>;
+template class PendingTable<Ipv6Address>;
+template class FailedTable<uint32_t>;
+template class FailedTable<Ipv6Address>;
 
 }  // namespace tarvex

@@ -1,16 +1,21 @@
 #pragma once
 // The background lookups in flight (`PendingLookups`) and the addresses whose background
-// lookup failed (`FailedLookups`): fixed tables searched front to back.
+// lookup failed (`FailedLookups`): fixed tables searched front to back. IPv6 lookups keep a
+// pair of their own with the same rules.
 
+#include <array>
 #include <cstdint>
 #include <vector>
+
+#include "platform/Ipv6Address.h"
 
 namespace tarvex {
 
 // A lookup's handle as the resolver gave it; 0 is no lookup.
 using LookupHandle = uint32_t;
 
-class PendingLookups {
+template <typename Address>
+class PendingTable {
   public:
     // The most slots a table gets, whatever `maxLookups` says.
     static constexpr int kMaxSlots = 20;
@@ -18,10 +23,11 @@ class PendingLookups {
     // A fresh table of `maxLookups` slots (clamped to 0..kMaxSlots), all free.
     void Create(int32_t maxLookups);
     // Takes the lowest free slot; records nothing when every slot is in use.
-    void Add(LookupHandle handle, uint32_t address);
-    bool Contains(uint32_t address) const;
-    // Frees the slot holding `handle` and gives its address; 0 when no slot holds it.
-    uint32_t Take(LookupHandle handle);
+    void Add(LookupHandle handle, const Address& address);
+    bool Contains(const Address& address) const;
+    // Frees the slot holding `handle` and gives its address; the unspecified address (all
+    // zero) when no slot holds it.
+    Address Take(LookupHandle handle);
 
     int Slots() const { return static_cast<int>(slots_.size()); }
     int InUse() const { return inUse_; }
@@ -29,26 +35,35 @@ class PendingLookups {
   private:
     struct Slot {
         bool inUse = false;
-        uint32_t address = 0;
+        Address address{};
         LookupHandle handle = 0;
     };
     std::vector<Slot> slots_;
     int inUse_ = 0;
 };
 
-class FailedLookups {
+template <typename Address>
+class FailedTable {
   public:
     static constexpr int kCapacity = 128;
 
     // Appends while there is room; a full list is emptied instead and `address` not kept.
-    void Add(uint32_t address);
-    bool Contains(uint32_t address) const;
+    void Add(const Address& address);
+    bool Contains(const Address& address) const;
     void Empty() { count_ = 0; }
     int Count() const { return count_; }
 
   private:
-    uint32_t addresses_[kCapacity] = {};
+    std::array<Address, kCapacity> addresses_{};
     int count_ = 0;
 };
+
+extern template class PendingTable<uint32_t>;
+extern template class PendingTable<Ipv6Address>;
+extern template class FailedTable<uint32_t>;
+extern template class FailedTable<Ipv6Address>;
+
+using PendingLookups = PendingTable<uint32_t>;
+using FailedLookups = FailedTable<uint32_t>;
 
 }  // namespace tarvex

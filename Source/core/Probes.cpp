@@ -33,6 +33,7 @@ uint32_t HopCount(uint32_t replyTtl) {
 }
 
 std::optional<uint32_t> ConnectionMonitor::OnPingCommand() {
+    if (RefusedForIpv6(GetSelectedIndex())) return std::nullopt;
     const auto address = SelectedRemoteAddress(*this);
     if (!address) return std::nullopt;
     // Formatted first, then shown as a ready text.
@@ -54,6 +55,7 @@ void ShowPingResult(View& view, uint32_t address, const PingMeasurement& measure
 }
 
 std::optional<uint32_t> ConnectionMonitor::OnWebQueryCommand() {
+    if (RefusedForIpv6(GetSelectedIndex())) return std::nullopt;
     const auto address = SelectedRemoteAddress(*this);
     if (!address) return std::nullopt;
     ShowStatus(view_, 1, StatusIconBusy, "WebЗап-с :: Сомнительный    :: %s",

@@ -4,11 +4,13 @@
 #include <utility>
 
 #include "core/ConnectionMonitor.h"
+#include "core/ExtendedRows.h"
 #include "core/HostCache.h"
 #include "core/KeepPlace.h"
 #include "core/Limits.h"
 #include "core/LookupEngine.h"
 #include "core/Status.h"
+#include "core/Texts.h"
 #include "core/View.h"
 
 namespace tarvex {
@@ -112,6 +114,9 @@ void ConnectionMonitor::ShowNewRows(ReadResult& result) {
         for (const uint32_t address : unnamed_) {
             if (!cache_.NameOf(address)) lookups_->RequestAutoLookup(address);
         }
+        for (const Ipv6Address& address : result.unnamed6) {
+            if (!cache_.Ipv6().NameOf(address)) lookups_->RequestAutoLookup(address);
+        }
     }
     view_.ShowRows(rows_);
     if (top >= 0) view_.SetTopRow(top);
@@ -120,6 +125,21 @@ void ConnectionMonitor::ShowNewRows(ReadResult& result) {
 int ConnectionMonitor::GetSelectedIndex() const {
     if (rows_.empty()) return -1;
     return view_.SelectedIndex();
+}
+
+const ConnectionRow* ConnectionMonitor::GetIpv6Row(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= rows_.size()) return nullptr;
+    const ConnectionRow& row = rows_[static_cast<std::size_t>(index)];
+    return row.ends.family == RowEnds::kIpv6 ? &row : nullptr;
+}
+
+bool ConnectionMonitor::RefusedForIpv6(int index) {
+    const ConnectionRow* row = GetIpv6Row(index);
+    // UDP rows have no remote host: they are left to the IPv4 rules (nothing to do).
+    if (!row || row->protocol != kProtocolTcp) return false;
+    const std::string address = Ipv6Text(row->ends.remoteAddr);
+    ShowStatus(view_, 1, StatusIconError, kIpv4OnlyCommand, address.c_str());
+    return true;
 }
 
 const ConnectionRecord* ConnectionMonitor::GetRowRecord(int index) const {

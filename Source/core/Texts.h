@@ -37,4 +37,7 @@ inline constexpr const char* kCommandLineTryHelp = "Подробнее: tarvex -
 // The extended view's quick filter field, while it is empty.
 inline constexpr const char* kQuickFilterPlaceholder = "Быстрый фильтр (Ctrl+L или /)";
 
+// A row command that works on IPv4 hosts only, given an IPv6 row: the address follows.
+inline constexpr const char* kIpv4OnlyCommand = "Команда только для адресов IPv4, не для %s";
+
 }  // namespace tarvex

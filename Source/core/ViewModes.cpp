@@ -42,6 +42,8 @@ void ConnectionMonitor::UpdateViewMenu() {
 }
 
 void ConnectionMonitor::OnWatchHostCommand() {
+    // The host filter holds an IPv4 address.
+    if (RefusedForIpv6(GetSelectedIndex())) return;
     const ConnectionRecord* record = GetRowRecord(GetSelectedIndex());
     if (!record) return;
     // Copied: the rebuild below drops the record.

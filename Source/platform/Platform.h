@@ -12,6 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/Ipv6Address.h"
+#include "platform/SocketTuple.h"
+
 namespace tarvex {
 
 struct TcpEntry {
@@ -177,6 +180,8 @@ struct ReverseLookupAnswer {
 // Blocks until the system's resolver answers; safe on any thread, and it owns whatever it
 // needs, so it may outlive the platform that gave it.
 using ReverseLookupFunction = std::function<ReverseLookupAnswer(uint32_t address)>;
+// The same for an IPv6 address; the answer's `address` is left 0.
+using ReverseLookup6Function = std::function<ReverseLookupAnswer(const Ipv6Address& address)>;
 
 // One socket as the extended view shows it: either family, with its owner and counters.
 struct SocketDetail {
@@ -227,6 +232,8 @@ class Platform {
     // Changes a TCP entry; the one change there is, state 12 (delete TCB), ends the connection
     // of exactly that local and remote address and port. 0, or the errno of the refusal.
     virtual int SetTcpEntry(const TcpEntry& row) = 0;
+    // Ends the TCP connection with exactly these ends, of either family: 0, or the errno.
+    virtual int CloseTcpConnection(const SocketTuple& connection) = 0;
 
     // The per-user store of the settings record (key Software\Quillon\Tarvex, value "нАСТРОЙК").
     // nullopt: no stored value, or the store cannot be reached.
@@ -261,6 +268,7 @@ class Platform {
 
     // The reverse lookup that background workers run.
     virtual ReverseLookupFunction ReverseLookup() = 0;
+    virtual ReverseLookup6Function ReverseLookup6() = 0;
 
     // The extended view's read: both tables and the details of every socket. A platform
     // without details gives the two tables alone.

@@ -175,5 +175,80 @@ print("same")
     std::filesystem::remove_all(dir);
 }
 
+// Output of `command` and whether it ended with 0.
+bool RunCommand(const std::string& command, std::string& output) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return false;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    return ::pclose(pipe) == 0;
+}
+
+// A spreadsheet (LibreOffice Calc, headless) opens the CSV as UTF-8 and holds the same cells:
+// texts as texts, numbers as numbers. Its flat XML file is read back and compared with the
+// JSON of the same table.
+TEST(ExportReadBack, ASpreadsheetReadsTheSameTable) {
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "soffice is not installed (Debian: libreoffice-calc-nogui)";
+    }
+    const ExportTable t = ExportTableOf(SampleRows(), kAllColumns, 90'500);
+    char folder[] = "/tmp/tarvex-sheet-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::filesystem::path dir = folder;
+    std::ofstream(dir / "t.csv", std::ios::binary) << CsvText(t);
+    std::ofstream(dir / "t.json", std::ios::binary) << JsonText(t);
+    // Comma, double quote, UTF-8 (76), from line 1; a profile of its own, so no desktop
+    // session's settings or lock get in the way.
+    std::string output;
+    const std::string convert = "cd " + dir.string() +
+                                " && timeout 120 soffice -env:UserInstallation=file://" +
+                                dir.string() +
+                                "/profile --headless --infilter=CSV:44,34,76,1 "
+                                "--convert-to fods --outdir " +
+                                dir.string() + " t.csv 2>&1";
+    ASSERT_TRUE(RunCommand(convert, output)) << output;
+    std::ofstream(dir / "check.py") << R"(import json, sys
+import xml.etree.ElementTree as ET
+d = sys.argv[1]
+T = "{urn:oasis:names:tc:opendocument:xmlns:table:1.0}"
+O = "{urn:oasis:names:tc:opendocument:xmlns:office:1.0}"
+X = "{urn:oasis:names:tc:opendocument:xmlns:text:1.0}"
+sheet = ET.parse(d + "/t.fods").getroot().iter(T + "table").__next__()
+rows = []
+for row in sheet.iter(T + "table-row"):
+    cells = []
+    for cell in row.findall(T + "table-cell"):
+        repeat = int(cell.get(T + "number-columns-repeated", "1"))
+        kind = cell.get(O + "value-type")
+        if kind == "float":
+            value = float(cell.get(O + "value"))
+        elif kind is None:
+            value = None
+        else:
+            value = chr(10).join("".join(p.itertext()) for p in cell.findall(X + "p"))
+        cells.extend([value] * min(repeat, 64))
+    rows.append(cells)
+with open(d + "/t.json", encoding="utf-8") as f:
+    objects = json.load(f)
+header = rows[0][:len(objects[0])]
+assert header == list(objects[0].keys()), (header, list(objects[0].keys()))
+for cells, obj in zip(rows[1:], objects):
+    for name, cell in zip(header, cells):
+        value = obj[name]
+        if value is None or value == "":
+            assert cell is None or cell == "", (name, cell)
+        elif isinstance(value, str):
+            assert cell == value, (name, cell, value)
+        else:
+            assert cell == float(value), (name, cell, value)
+print("same")
+)";
+    output.clear();
+    EXPECT_TRUE(RunCommand("python3 " + (dir / "check.py").string() + " " + dir.string(), output))
+        << output;
+    EXPECT_EQ(output, "same\n");
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace tarvex

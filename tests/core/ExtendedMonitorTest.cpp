@@ -2,8 +2,13 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include "core/CloseRequest.h"
+#include "core/Commands.h"
 #include "core/ExtendedRows.h"
+#include "core/ListNotifications.h"
+#include "core/LookupEngine.h"
 #include "core/MonitorFixture.h"
+#include "core/Texts.h"
 
 namespace tarvex::test {
 namespace {
@@ -40,7 +45,7 @@ class ExtendedMonitor : public MonitorFixture {
             ssh,
             web,
             Detail(false, 4, "0.0.0.0", 53, "0.0.0.0", 0, 0, 13),
-            Detail(true, 6, "::1", 8080, "::1", 50000, 5, 14),
+            Detail(true, 6, "2001:db8::1", 8080, "2001:db8::9", 50000, 5, 14),
             Detail(true, 6, "::", 22, "::", 0, 2, 15),
             Detail(false, 6, "::1", 5353, "::", 0, 0, 16),
         };
@@ -75,9 +80,11 @@ TEST_F(ExtendedMonitor, OnListsIpv6AfterIpv4OfTheSameProtocolFromOneRead) {
     monitor.RebuildConnectionList();
     EXPECT_EQ(platform.snapshotReads, 1) << "one read gives both tables and the details";
     EXPECT_EQ(platform.tcpReads + platform.udpReads, 0) << "no separate table reads";
-    EXPECT_EQ(Column(1), (std::vector<std::string>{"*:53", "[::1]:5353", "*:22", "10.0.0.2:40000",
-                                                   "[::]:22", "[::1]:8080"}));
-    EXPECT_EQ(Column(0)[5], "[::1]:50000");
+    // ::1 is the IPv6 table's localhost, as 127.0.0.1 is the IPv4 one's.
+    EXPECT_EQ(Column(1),
+              (std::vector<std::string>{"*:53", "localhost:5353", "*:22", "10.0.0.2:40000",
+                                        "[::]:22", "[2001:db8::1]:8080"}));
+    EXPECT_EQ(Column(0)[5], "[2001:db8::9]:50000");
     EXPECT_EQ(Column(column::Process),
               (std::vector<std::string>{"-", "-", "sshd (812)", "curl (900)", "-", "-"}));
     EXPECT_EQ(Column(column::Sent)[3], "100 bytes");
@@ -110,7 +117,9 @@ TEST_F(ExtendedMonitor, IPv6SocketsComingRebuildAndTimeListedIsKeptByIdentity) {
     EXPECT_EQ(view.rowsShown, shown + 1) << "an IPv6 socket alone moves the probe";
     ASSERT_EQ(view.rows.size(), 7u);
     EXPECT_EQ(Column(column::Listed)[3], "0:10") << "listed since the first rebuild";
-    EXPECT_EQ(Column(column::Listed)[6], "0:00") << "new";
+    EXPECT_EQ(Column(1)[5], "[::1]:9000") << "sorted among the IPv6 rows";
+    EXPECT_EQ(Column(column::Listed)[5], "0:00") << "new";
+    EXPECT_EQ(Column(column::Listed)[6], "0:10");
 }
 
 TEST_F(ExtendedMonitor, TurningItOffGoesBackToTheFaithfulList) {
@@ -133,6 +142,126 @@ TEST_F(ExtendedMonitor, ReadOptionsAreHandedToThePlatform) {
     monitor.RebuildConnectionList();
     EXPECT_FALSE(platform.lastSnapshotOptions.owners);
     EXPECT_TRUE(platform.lastSnapshotOptions.tcpCounters);
+}
+
+Ipv6Address V6(const char* text) {
+    Ipv6Address address{};
+    ::inet_pton(AF_INET6, text, address.data());
+    return address;
+}
+
+// IPv6 names come from background lookups of their own, into the cache's IPv6 table.
+TEST_F(ExtendedMonitor, Ipv6RowsAskForTheirNamesAndShowThemOnceCached) {
+    struct Recorder : AsyncResolver {
+        LookupHandle StartAsync(uint32_t, bool) override { return 0; }
+        LookupHandle StartAsync6(const Ipv6Address& address, bool announced) override {
+            started.push_back({address, announced});
+            return static_cast<LookupHandle>(started.size());
+        }
+        std::vector<std::pair<Ipv6Address, bool>> started;
+    } resolver;
+    LookupEngine engine{view, settings, cache, resolver};
+    monitor.SetLookups(&engine);
+    engine.SetRebuild([this] { monitor.RebuildConnectionList(); });
+    settings.refreshOnResolve = 1;
+    platform.details.push_back(Detail(true, 6, "2001:db8::1", 8081, "2001:db8::8", 443, 5, 18));
+    monitor.SetExtended(true);
+    monitor.RebuildConnectionList();
+
+    // Remote ends only, in row order; the listener's "::" and the cached ::1 are not asked.
+    ASSERT_EQ(resolver.started.size(), 2u);
+    EXPECT_EQ(resolver.started[0].first, V6("2001:db8::9"));
+    EXPECT_EQ(resolver.started[1].first, V6("2001:db8::8"));
+    EXPECT_FALSE(resolver.started[0].second) << "in the background";
+    EXPECT_EQ(engine.Pending6().InUse(), 2);
+
+    engine.OnLookupDone(1, 0, "nine.example", V6("2001:db8::9"));
+    engine.OnLookupDone(2, lookup_error::kHostNotFound, "", V6("2001:db8::8"));
+    EXPECT_EQ(Column(0)[5], "nine.example:50000");
+    EXPECT_EQ(Column(0)[6], "[2001:db8::8]:443");
+    EXPECT_TRUE(engine.Failed6().Contains(V6("2001:db8::8")));
+    EXPECT_EQ(engine.Pending6().InUse(), 0);
+    for (const std::string& text : view.statusLog) {
+        EXPECT_EQ(text.find("Resolve"), std::string::npos) << "background lookups are quiet";
+    }
+    // The IPv4 table is untouched, and a name there does not keep an IPv6 host out.
+    EXPECT_EQ(cache.NextSlot(), 1);
+    cache.Add(Addr("10.0.0.9"), "both.example");
+    engine.OnLookupDone(7, 0, "both.example", V6("2001:db8::8"));
+    ASSERT_NE(cache.Ipv6().NameOf(V6("2001:db8::8")), nullptr);
+    EXPECT_EQ(*cache.Ipv6().NameOf(V6("2001:db8::8")), "both.example");
+
+    monitor.RebuildConnectionList();
+    EXPECT_EQ(resolver.started.size(), 2u) << "nothing new to ask";
+}
+
+// Commands on an IPv6 TCP row: the copy and the close work on its own address, the ones that
+// need an IPv4 host say so, and nothing is done to any other host.
+TEST_F(ExtendedMonitor, CommandsOnAnIpv6RowWorkOrSayTheyCannot) {
+    monitor.SetExtended(true);
+    monitor.RebuildConnectionList();
+    ASSERT_EQ(view.rows[5].remote, "[2001:db8::9]:50000");
+    view.selected = {5};
+
+    monitor.OnCopyCommand();
+    EXPECT_EQ(view.clipboard, (std::vector<std::string>{"2001:db8::9"}));
+
+    const std::string refusal = "Команда только для адресов IPv4, не для 2001:db8::9";
+    EXPECT_EQ(monitor.OnPingCommand(), std::nullopt);
+    EXPECT_EQ(view.status[1], refusal);
+    view.status[1].clear();
+    EXPECT_EQ(monitor.OnWebQueryCommand(), std::nullopt);
+    EXPECT_EQ(view.status[1], refusal);
+    view.status[1].clear();
+    monitor.OnWatchHostCommand();
+    EXPECT_EQ(view.status[1], refusal);
+    EXPECT_EQ(settings.hostFilterOn, 0);
+    EXPECT_TRUE(platform.setTcpEntries.empty());
+
+    monitor.OnCloseCommand();
+    ASSERT_EQ(platform.closedConnections.size(), 1u);
+    const SocketTuple& closed = platform.closedConnections[0];
+    EXPECT_EQ(closed.family, SocketTuple::Family::Ipv6);
+    EXPECT_EQ(closed.localAddr, V6("2001:db8::1"));
+    EXPECT_EQ(closed.remoteAddr, V6("2001:db8::9"));
+    EXPECT_EQ(closed.localPort, 8080);
+    EXPECT_EQ(closed.remotePort, 50000);
+    EXPECT_EQ(view.status[1], "Успешное завершение подключения         ");
+
+    platform.setTcpEntryError = 1;  // EPERM
+    view.selected = {5};            // the rebuild after a close lets the selection go
+    monitor.OnCloseCommand();
+    EXPECT_EQ(view.status[1].rfind("Неудача завершения: ", 0), 0u) << view.status[1];
+
+    // A UDP row of either family is no connection to close.
+    view.selected = {1};
+    ASSERT_EQ(view.rows[1].local, "localhost:5353");
+    monitor.OnCloseCommand();
+    EXPECT_EQ(view.status[1], "Не могу Закр.UDP Соеди-е");
+    EXPECT_EQ(platform.closedConnections.size(), 2u);
+}
+
+TEST(Ipv6ContextMenu, OffersWhatWorksOnTheRow) {
+    ConnectionRow tcp;
+    tcp.ends.family = RowEnds::kIpv6;
+    tcp.ends.remoteAddr = V6("2001:db8::9");
+    ConnectionRow listener = tcp;
+    listener.ends.remoteAddr = {};
+    ConnectionRow udp = tcp;
+    udp.protocol = kProtocolUdp;
+    const struct {
+        int command;
+        bool offered;
+    } cases[] = {{cmd::Resolve, true},   {cmd::CopyHost, true},  {cmd::CloseConnection, true},
+                 {cmd::Ping, false},     {cmd::WebQuery, false}, {cmd::WatchHost, false},
+                 {cmd::FiltersOff, true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Ipv6ContextCommandOffered(c.command, tcp), c.offered && IsCommandBuilt(c.command))
+            << c.command;
+        const bool any = c.command == cmd::FiltersOff && IsCommandBuilt(c.command);
+        EXPECT_EQ(Ipv6ContextCommandOffered(c.command, listener), any) << c.command;
+        EXPECT_EQ(Ipv6ContextCommandOffered(c.command, udp), any) << c.command;
+    }
 }
 
 }  // namespace

@@ -184,5 +184,50 @@ TEST_F(HostCacheTest, NamesEqualAfterCuttingCountAsTheSame) {
     EXPECT_EQ(cache.AddressOf(stem), Addr("192.0.2.8"));
 }
 
+// IPv6 hosts: a second table with the same rules, ::1 as its localhost; names are unique
+// within each table, so a host named in both families is cached in both.
+TEST(Ipv6HostTable, KeepsTheSameRulesBesideTheIpv4Table) {
+    const auto v6 = [](int i) {
+        Ipv6Address a{0x20, 0x01, 0x0d, 0xb8};
+        a[14] = static_cast<uint8_t>(i >> 8);
+        a[15] = static_cast<uint8_t>(i & 0xFF);
+        return a;
+    };
+    HostCache cache;
+    HostTable<Ipv6Address>& table = cache.Ipv6();
+    const Ipv6Address loopback{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    ASSERT_EQ(table.NextSlot(), 1);
+    ASSERT_NE(table.NameOf(loopback), nullptr);
+    EXPECT_EQ(*table.NameOf(loopback), "localhost");
+
+    cache.Add(Addr("10.0.0.1"), "dual.example");
+    table.Add(v6(1), "dual.example");
+    ASSERT_NE(table.NameOf(v6(1)), nullptr);
+    EXPECT_EQ(table.AddressOf("dual.example"), v6(1));
+    table.Add(v6(2), "dual.example");
+    EXPECT_EQ(table.NameOf(v6(2)), nullptr) << "unique within the table";
+
+    Ipv6Address ones;
+    ones.fill(0xFF);
+    table.Add(Ipv6Address{}, "zero.example");
+    table.Add(ones, "ones.example");
+    EXPECT_EQ(table.NextSlot(), 2);
+    EXPECT_EQ(table.NameOf(Ipv6Address{}), nullptr);
+
+    // Full: slot 1 is reused first, slot 0 never.
+    for (int i = 2; i <= 127; ++i) table.Add(v6(i), HostName(i));
+    ASSERT_EQ(table.NextSlot(), 128);
+    table.Add(v6(128), HostName(128));
+    EXPECT_EQ(table.NextSlot(), 2);
+    EXPECT_EQ(table.Slot(1).address, v6(128));
+    EXPECT_EQ(table.NameOf(v6(1)), nullptr);
+    EXPECT_EQ(*table.NameOf(loopback), "localhost");
+    EXPECT_EQ(cache.NextSlot(), 2) << "the IPv4 table keeps its own count";
+
+    cache.Init();
+    EXPECT_EQ(table.NextSlot(), 1);
+    EXPECT_EQ(table.NameOf(v6(128)), nullptr);
+}
+
 }  // namespace
 }  // namespace tarvex

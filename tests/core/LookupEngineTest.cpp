@@ -18,6 +18,16 @@ class RecordingResolver : public AsyncResolver {
         started.push_back({address, announced, ++lastHandle});
         return lastHandle;
     }
+    LookupHandle StartAsync6(const Ipv6Address& address, bool announced) override {
+        if (refuse) return 0;
+        started6.push_back({address, announced, ++lastHandle});
+        return lastHandle;
+    }
+    struct Start6 {
+        Ipv6Address address;
+        bool announced;
+        LookupHandle handle;
+    };
     struct Start {
         uint32_t address;
         bool announced;
@@ -38,6 +48,7 @@ class RecordingResolver : public AsyncResolver {
 
     bool refuse = false;
     std::vector<Start> started;
+    std::vector<Start6> started6;
     LookupHandle lastHandle = 100;
 };
 

@@ -200,6 +200,7 @@ TEST_F(ReadInFlightTest, LandedRowsAskForTheNamesTheCacheStillLacks) {
             started.push_back(address);
             return static_cast<LookupHandle>(started.size());
         }
+        LookupHandle StartAsync6(const Ipv6Address&, bool) override { return 0; }
         std::vector<uint32_t> started;
     } resolver;
     LookupEngine engine{view, settings, cache, resolver};

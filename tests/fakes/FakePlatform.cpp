@@ -64,6 +64,11 @@ int FakePlatform::ReplaceFile(const std::string& path, std::span<const std::byte
     return 0;
 }
 
+int FakePlatform::CloseTcpConnection(const SocketTuple& connection) {
+    closedConnections.push_back(connection);
+    return setTcpEntryError;
+}
+
 int FakePlatform::SetTcpEntry(const TcpEntry& row) {
     setTcpEntries.push_back(row);
     if (setTcpEntryError != 0) return setTcpEntryError;

@@ -25,6 +25,7 @@ class FakePlatform : public Platform {
     TcpTable ReadTcpTable() override;
     UdpTable ReadUdpTable() override;
     int SetTcpEntry(const TcpEntry& row) override;
+    int CloseTcpConnection(const SocketTuple& connection) override;
     std::optional<std::size_t> SettingsValueSize() override;
     bool ReadSettingsValue(std::span<std::byte> out) override;
     StoreResult WriteSettingsValue(std::span<const std::byte> data) override;
@@ -39,6 +40,7 @@ class FakePlatform : public Platform {
     std::optional<std::vector<AdapterListEntry>> ReadAdapterList() override;
     std::optional<AdapterRecord> ReadAdapter(uint32_t index) override;
     ReverseLookupFunction ReverseLookup() override { return ScriptedNames::FunctionOf(names); }
+    ReverseLookup6Function ReverseLookup6() override { return ScriptedNames::Function6Of(names); }
     // The scripted tables with `details` and `processNames`.
     SocketSnapshot ReadSocketSnapshot(const SnapshotOptions& options) override;
 
@@ -55,6 +57,8 @@ class FakePlatform : public Platform {
 
     // SetTcpEntry answers this; with 0 a deleted entry leaves the scripted table.
     int setTcpEntryError = 0;
+    // CloseTcpConnection records what it was asked and answers setTcpEntryError.
+    std::vector<SocketTuple> closedConnections;
 
     // Protocol counters; nullopt: the read fails.
     std::optional<IpStatistics> ipStatistics = IpStatistics{};

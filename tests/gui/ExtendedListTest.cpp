@@ -5,16 +5,19 @@
 #include <arpa/inet.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QTimer>
+#include <cmath>
 
 #include "ModelTestMessages.h"
 #include "WindowFixture.h"
 #include "core/ChangeTracker.h"
 #include "core/Commands.h"
+#include "gui/extended/ExtendedSettingsStore.h"
 #include "gui/list/ConnectionListView.h"
 #include "gui/list/ConnectionModel.h"
 #include "gui/list/ConnectionSortFilter.h"
@@ -117,6 +120,14 @@ class ExtendedListTest : public WindowFixture {
 
     QColor Palette(QPalette::ColorGroup group, QPalette::ColorRole role) const {
         return List()->palette().color(group, role);
+    }
+    // A departed row's text: half way from the text colour to the background.
+    QColor Faded() const {
+        const QColor text = Palette(QPalette::Active, QPalette::Text);
+        const QColor base = Palette(QPalette::Active, QPalette::Base);
+        const auto mix = [](int a, int b) { return static_cast<int>(a + (b - a) * 0.5); };
+        return QColor(mix(text.red(), base.red()), mix(text.green(), base.green()),
+                      mix(text.blue(), base.blue()));
     }
 };
 
@@ -278,7 +289,7 @@ TEST_F(ExtendedListTest, AppearedRowsMarkedAndDepartedRowsGreyedForTwoRefreshes)
     const QColor tint((base.red() * 65 + highlight.red() * 35) / 100,
                       (base.green() * 65 + highlight.green() * 35) / 100,
                       (base.blue() * 65 + highlight.blue() * 35) / 100);
-    const QColor greyText = Palette(QPalette::Disabled, QPalette::Text);
+    const QColor greyText = Faded();
     const QColor text = Palette(QPalette::Active, QPalette::Text);
     ASSERT_NE(greyText, text);
     EXPECT_TRUE(RowHasColour(image, appeared, tint)) << tint.name().toStdString();
@@ -379,6 +390,39 @@ TEST_F(ExtendedListTest, ColumnsHideFromTheHeaderMenuButOneStaysAndWidthsAreKept
     EXPECT_TRUE(List()->isColumnHidden(1)) << "the choice comes back with the extended view";
 }
 
+// The extended columns' widths go to the extended settings file, never to the record, and come
+// back when the view is switched on again and in the next run.
+TEST_F(ExtendedListTest, ExtendedColumnWidthsAreKeptInTheirOwnFile) {
+    BuildShown();
+    auto* toggle = window->findChild<QAction*>(QStringLiteral("extended view"));
+    ASSERT_NE(toggle, nullptr);
+    toggle->trigger();
+    WaitForReads();
+    const int width0 = List()->columnWidth(0);
+    List()->setColumnWidth(column::Sent, 123);
+    View()->SetHiddenColumns({column::Rtt});
+    List()->horizontalHeader()->resizeSection(column::Listed, 77);
+
+    toggle->trigger();  // off: the widths are kept as the columns go
+    WaitForReads();
+    const ExtendedSettings stored = LoadExtendedSettings(window->extendedSettingsFile);
+    ASSERT_EQ(stored.columnWidths.size(), 5u);
+    EXPECT_EQ(stored.columnWidths[column::Sent - column::kBaseCount], 123);
+    EXPECT_EQ(stored.columnWidths[column::Listed - column::kBaseCount], 77);
+    EXPECT_GT(stored.columnWidths[column::Rtt - column::kBaseCount], 0) << "hidden, width kept";
+    EXPECT_EQ(window->CaptureWindowState().columnWidth[0], width0) << "the record's own";
+
+    toggle->trigger();
+    WaitForReads();
+    EXPECT_EQ(List()->columnWidth(column::Sent), 123);
+    EXPECT_EQ(List()->columnWidth(column::Listed), 77);
+
+    // A width changed by dragging is saved at the end of the run, beside the record.
+    List()->horizontalHeader()->resizeSection(column::Process, 211);
+    window->SaveExtendedLayout();
+    EXPECT_EQ(LoadExtendedSettings(window->extendedSettingsFile).columnWidths[0], 211);
+}
+
 // The same behaviour through the program's own switch, with IPv6 rows and the extended columns.
 TEST_F(ExtendedListTest, TheViewMenusSwitchTurnsTheListBehaviourOnAndOff) {
     settings.serviceNames = 0;
@@ -453,6 +497,132 @@ TEST_F(ExtendedListTest, OrderAndHiddenColumnsGoToTheSettingsAndComeBack) {
     View()->ApplyLayout(stored);
     EXPECT_EQ(View()->SortFilter().sortColumn(), -1);
 }
+
+// WCAG's contrast ratio of two colours, 1 to 21.
+double Contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+struct Theme {
+    const char* name;
+    QPalette palette;
+};
+
+QPalette DarkPalette() {
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    p.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    p.setColor(QPalette::Base, QColor(0x24, 0x24, 0x24));
+    p.setColor(QPalette::AlternateBase, QColor(0x2e, 0x2e, 0x2e));
+    p.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
+    p.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    p.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    p.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    return p;
+}
+
+// The same pictures in a light and a dark theme: the marks and the order must read in both.
+class ExtendedListPictures : public ExtendedListTest,
+                             public ::testing::WithParamInterface<const char*> {
+  protected:
+    void SetUp() override {
+        ExtendedListTest::SetUp();
+        saved_ = QApplication::palette();
+        if (std::string(GetParam()) == "dark") QApplication::setPalette(DarkPalette());
+    }
+    void TearDown() override {
+        window.reset();
+        QApplication::setPalette(saved_);
+        ExtendedListTest::TearDown();
+    }
+    QImage Themed(const std::string& name) const {
+        return Picture((name + "-" + GetParam()).c_str());
+    }
+
+  private:
+    QPalette saved_;
+};
+
+TEST_P(ExtendedListPictures, MarksOrderAndQuickFilterReadInTheTheme) {
+    BuildShown();
+    window->SetExtendedView(true);
+    const QColor base = Palette(QPalette::Active, QPalette::Base);
+    const QColor text = Palette(QPalette::Active, QPalette::Text);
+    const QColor highlight = Palette(QPalette::Active, QPalette::Highlight);
+    if (std::string(GetParam()) == "dark") {
+        ASSERT_LT(base.lightness(), text.lightness()) << "the dark palette is in use";
+    }
+
+    // Sorted by remote address, by value: 9.1.1.1 on top, the selection drawn in the theme's own
+    // selection colour.
+    ClickHeader(0);
+    ASSERT_EQ(Cell(0, 0), "9.1.1.1:http");
+    SelectRow(0);
+    const QImage sorted = Themed("sorted-by-remote");
+    EXPECT_TRUE(RowHasColour(sorted, 0, highlight));
+    EXPECT_FALSE(RowHasColour(sorted, 1, highlight));
+    List()->clearSelection();
+
+    Tick();
+    platform.tcp.entries.push_back(Tcp(5, "10.0.0.2", 40005, "10.0.0.77", 22));
+    std::erase_if(platform.tcp.entries,
+                  [](const TcpEntry& e) { return e.localPort == Port(40002); });
+    platform.tcp.entries.push_back(Tcp(5, "10.0.0.2", 40006, "10.0.0.78", 22));
+    Tick();
+    const int appeared = RowShowing("10.0.0.77:ssh");
+    const int departed = RowShowing("10.0.0.9:10000");
+    const int old = RowShowing("9.1.1.1:http");
+    ASSERT_GE(appeared, 0);
+    ASSERT_GE(departed, 0);
+    const QImage marks = Themed("appeared-and-departed");
+    const QColor tint((base.red() * 65 + highlight.red() * 35) / 100,
+                      (base.green() * 65 + highlight.green() * 35) / 100,
+                      (base.blue() * 65 + highlight.blue() * 35) / 100);
+    const QColor grey = Faded();
+    EXPECT_TRUE(RowHasColour(marks, appeared, tint)) << tint.name().toStdString();
+    EXPECT_FALSE(RowHasColour(marks, old, tint));
+    EXPECT_TRUE(RowHasColour(marks, old, base));
+    EXPECT_TRUE(RowHasColour(marks, departed, grey)) << grey.name().toStdString();
+    EXPECT_FALSE(RowHasColour(marks, departed, text));
+    // Legible: the new row's text stands out from its tint, the greyed one from the base.
+    EXPECT_GE(Contrast(text, tint), 4.5) << GetParam();
+    EXPECT_GE(Contrast(grey, base), 3.0) << GetParam();
+    EXPECT_GE(Contrast(tint, base), 1.2) << "the tint must show: " << GetParam();
+
+    // The quick filter with Cyrillic text, drawn in the field and narrowing the rows.
+    List()->setFocus();
+    QTest::keyClick(List(), Qt::Key_Slash);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QuickFilter()->hasFocus(); }));
+    TypeText(QStringLiteral("зАКРЫТЬ"));
+    EXPECT_EQ(ColumnTexts(), QStringList({"9.1.1.1:http"}));
+    const QImage filtered = Themed("quick-filter");
+    const QImage whole = window->grab().toImage();
+    whole.save(QStringLiteral(QT_TESTCASE_BUILDDIR "/pictures/extended-list/quick-filter-window-") +
+               GetParam() + ".png");
+    const QRect field(QuickFilter()->mapTo(window.get(), QPoint(0, 0)), QuickFilter()->size());
+    const QColor fieldText = QuickFilter()->palette().color(QPalette::Active, QPalette::Text);
+    int glyphPixels = 0;
+    for (int y = field.top(); y <= field.bottom(); ++y) {
+        for (int x = field.left(); x <= field.right(); ++x) {
+            if (Contrast(whole.pixelColor(x, y), fieldText) < 1.5) ++glyphPixels;
+        }
+    }
+    EXPECT_GT(glyphPixels, 20) << "the typed letters are drawn";
+    EXPECT_TRUE(RowHasColour(filtered, 0, text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, ExtendedListPictures, ::testing::Values("light", "dark"));
 
 }  // namespace
 }  // namespace tarvex::test

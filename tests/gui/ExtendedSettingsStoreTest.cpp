@@ -41,10 +41,12 @@ TEST_F(ExtendedSettingsFile, SavedValuesComeBack) {
         s.hiddenColumns = hidden;
         s.sortColumn = 6;
         s.sortDescending = true;
+        s.columnWidths = hidden;  // any list of numbers
         ASSERT_TRUE(SaveExtendedSettings(Ini(), s));
         const ExtendedSettings back = LoadExtendedSettings(Ini());
         EXPECT_TRUE(back.enabled);
         EXPECT_EQ(back.hiddenColumns, hidden);
+        EXPECT_EQ(back.columnWidths, hidden);
         EXPECT_EQ(back.sortColumn, 6);
         EXPECT_TRUE(back.sortDescending);
     }
@@ -53,10 +55,12 @@ TEST_F(ExtendedSettingsFile, SavedValuesComeBack) {
 TEST_F(ExtendedSettingsFile, HandEditedValuesAreSanitised) {
     Write(
         "[ExtendedView]\nenabled=true\nhiddenColumns=\"3, x, 42, 3, -1\"\nsortColumn=abc\n"
-        "sortDescending=true\n");
+        "sortDescending=true\ncolumnWidths=\"80, -5, 99999, x, 60, 70, 90\"\n");
     const ExtendedSettings s = LoadExtendedSettings(Ini());
     EXPECT_TRUE(s.enabled);
     EXPECT_EQ(s.hiddenColumns, std::vector<int>{3});
+    // Five extended columns: a width each at most, none below 0 or beyond the limit.
+    EXPECT_EQ(s.columnWidths, (std::vector<int>{80, 0, kMaxColumnWidth, 60, 70}));
     EXPECT_EQ(s.sortColumn, -1);
     EXPECT_FALSE(s.sortDescending);
 }

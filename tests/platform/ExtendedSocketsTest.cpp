@@ -412,17 +412,25 @@ TEST_F(ExtendedSockets, TheListShowsIpv6RowsAndTheirCountersWithinTwoRefreshes) 
     const UniqueFd udp = Bound(AF_INET6, SOCK_DGRAM, "::1");
     monitor.RefreshTick();
 
+    // Local ends in the bracket form; remote ends (and UDP rows' local ones) are named from the
+    // cache, where ::1 is "localhost" as 127.0.0.1 is.
     const std::string listening = "[::1]:" + std::to_string(HostPort(listener));
     const std::string outgoing = "[::1]:" + std::to_string(HostPort(client));
+    const std::string toListener = "localhost:" + std::to_string(HostPort(listener));
+    const std::string toClient = "localhost:" + std::to_string(HostPort(client));
     const auto rowOf = [&view](const std::string& local, const std::string& remote) {
         for (const ConnectionRow& row : view.rows) {
-            if (row.local == local && (remote.empty() || row.remote == remote)) return &row;
+            if (row.ends.family == RowEnds::kIpv6 && row.local == local &&
+                (remote.empty() || row.remote == remote)) {
+                return &row;
+            }
         }
         return static_cast<const ConnectionRow*>(nullptr);
     };
     ASSERT_NE(rowOf(listening, "*:*"), nullptr);
-    ASSERT_NE(rowOf(outgoing, listening), nullptr);
-    ASSERT_NE(rowOf("[::1]:" + std::to_string(HostPort(udp)), "*:*"), nullptr);
+    ASSERT_NE(rowOf(outgoing, toListener), nullptr);
+    ASSERT_NE(rowOf(listening, toClient), nullptr);
+    ASSERT_NE(rowOf("localhost:" + std::to_string(HostPort(udp)), "*:*"), nullptr);
     EXPECT_NE(view.status[2].find("IPv4+IPv6"), std::string::npos);
 
     constexpr std::size_t kMegabyte = 1 << 20;
@@ -446,13 +454,13 @@ TEST_F(ExtendedSockets, TheListShowsIpv6RowsAndTheirCountersWithinTwoRefreshes) 
 
     monitor.RefreshTick();
     monitor.RefreshTick();
-    const ConnectionRow* row = rowOf(outgoing, listening);
+    const ConnectionRow* row = rowOf(outgoing, toListener);
     ASSERT_NE(row, nullptr);
     ASSERT_NE(row->extras, nullptr);
     EXPECT_GE(row->extras->bytesSent, kMegabyte);
     EXPECT_GT(row->extras->rttMicros, 0u);
     EXPECT_EQ(row->extras->pid, ::getpid());
-    const ConnectionRow* in = rowOf(listening, outgoing);
+    const ConnectionRow* in = rowOf(listening, toClient);
     ASSERT_TRUE(in && in->extras);
     EXPECT_GE(in->extras->bytesReceived, kMegabyte);
 }

@@ -1,9 +1,11 @@
 // Lookups through the system's resolver against a real DNS server in the tests' own
 // namespace: names reach the rows, failures wait, the user's lookup is announced, and a name
 // server that never answers leaves the window working.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QItemSelectionModel>
 #include <QTest>
 #include <QTimer>
@@ -183,6 +185,62 @@ TEST_F(RealResolverTest, TheAnnouncedLookupShowsItsStartThenTheResultOrTheFailur
     EXPECT_EQ(dns.QueriesFor("0.0.0.0"), 0);
     EXPECT_EQ(dns.QueriesFor("255.255.255.255"), 0);
     EXPECT_EQ(Field(1), "Resolve :: Lookup failure :: Host not found");
+}
+
+// With the extended view on, IPv6 rows take their names from the same background lookups, in
+// a cache table of their own; an address without a name waits in the failed list, and the
+// user's lookup of an IPv6 row is announced with its address.
+TEST_F(RealResolverTest, Ipv6RowsGetTheirNamesFromTheSameLookups) {
+    // Two addresses of our own on the namespace's loopback, beside ::1.
+    if (std::system("ip -6 addr replace fd00:7a::2/128 dev lo nodad && "
+                    "ip -6 addr replace fd00:7a::3/128 dev lo nodad") != 0) {
+        GTEST_SKIP() << "no IPv6 addresses can be added in the namespace";
+    }
+    const DnsServer dns(Names{{"fd00:7a::2", "six.test"}, {"127.0.0.2", "alpha.test"}});
+    ASSERT_EQ(dns.Problem(), "");
+    const UniqueFd listener6 = Listener(AF_INET6, "::");
+    for (const char* remote : {"fd00:7a::2", "fd00:7a::3"}) {
+        clients.push_back(tarvex::test::ConnectTo(AF_INET6, remote, LocalPort(listener6)));
+        servers.push_back(Accept(listener6));
+    }
+    ConnectTo("127.0.0.2");
+    settings.refreshOnResolve = 1;
+    Build();
+    auto* extended = window->findChild<QAction*>(QStringLiteral("extended view"));
+    ASSERT_NE(extended, nullptr);
+    extended->trigger();
+    WaitForReads();
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return RowOf("six.test") >= 0; }, kWaitMs)) << [&] {
+        std::string shown;
+        for (int row = 0; row < Model()->rowCount(); ++row) {
+            shown += Model()->index(row, 0).data().toString().toStdString() + " ";
+        }
+        return shown;
+    }();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return RowOf("alpha.test") >= 0; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Lookups().Failed6().Count() > 0; }, kWaitMs));
+    Ipv6Address unnamed{};
+    ASSERT_EQ(::inet_pton(AF_INET6, "fd00:7a::3", unnamed.data()), 1);
+    EXPECT_TRUE(window->Lookups().Failed6().Contains(unnamed));
+    EXPECT_GE(RowOf("[fd00:7a::3]"), 0);
+    for (int i = 0; i < 3; ++i) {
+        window->OnCommand(cmd::Refresh);
+        WaitForReads();
+    }
+    // Each asked once, both the connection's ends counted; ::1 is the cache's own localhost.
+    EXPECT_EQ(dns.QueriesFor("fd00:7a::2"), 1);
+    EXPECT_EQ(dns.QueriesFor("fd00:7a::3"), 1);
+    EXPECT_EQ(dns.QueriesFor("::1"), 0);
+    EXPECT_NE(window->Cache().NameOf(Addr("127.0.0.2")), nullptr) << "IPv4 names as before";
+
+    Select(RowOf("[fd00:7a::3]"));
+    window->OnCommand(cmd::Resolve);
+    const QString started = QStringLiteral("Resolve :: Looking up fd00:7a::3");
+    EXPECT_EQ(Field(1), started);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Field(1) != started; }, kWaitMs));
+    EXPECT_EQ(Field(1), "Resolve :: Lookup failure :: Host not found");
+    EXPECT_EQ(dns.QueriesFor("fd00:7a::3"), 2);
 }
 
 TEST_F(RealResolverTest, ANameServerThatNeverAnswersLeavesTheWindowResponsive) {

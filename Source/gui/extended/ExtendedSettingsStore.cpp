@@ -13,15 +13,16 @@ const QString kEnabled = QStringLiteral("ExtendedView/enabled");
 const QString kHidden = QStringLiteral("ExtendedView/hiddenColumns");
 const QString kSortColumn = QStringLiteral("ExtendedView/sortColumn");
 const QString kSortDescending = QStringLiteral("ExtendedView/sortDescending");
+const QString kColumnWidths = QStringLiteral("ExtendedView/columnWidths");
 
 // Written as "1,5,7": one plain value that a person can edit.
-QString HiddenText(const std::vector<int>& columns) {
+QString NumbersText(const std::vector<int>& numbers) {
     QStringList parts;
-    for (int c : columns) parts << QString::number(c);
+    for (int c : numbers) parts << QString::number(c);
     return parts.join(u',');
 }
 
-std::vector<int> HiddenColumns(const QVariant& value) {
+std::vector<int> Numbers(const QVariant& value) {
     // QSettings reads "1,5" back as a list and "1" as a single text.
     const QStringList parts = value.typeId() == QMetaType::QStringList
                                   ? value.toStringList()
@@ -46,7 +47,8 @@ ExtendedSettings LoadExtendedSettings(const QString& file) {
     if (!QFileInfo::exists(file)) return settings;
     QSettings ini(file, QSettings::IniFormat);
     settings.enabled = ini.value(kEnabled, false).toBool();
-    settings.hiddenColumns = HiddenColumns(ini.value(kHidden));
+    settings.hiddenColumns = Numbers(ini.value(kHidden));
+    settings.columnWidths = Numbers(ini.value(kColumnWidths));
     bool ok = false;
     settings.sortColumn = ini.value(kSortColumn, -1).toInt(&ok);
     if (!ok) settings.sortColumn = -1;
@@ -58,7 +60,8 @@ bool SaveExtendedSettings(const QString& file, const ExtendedSettings& settings)
     QDir().mkpath(QFileInfo(file).path());
     QSettings ini(file, QSettings::IniFormat);
     ini.setValue(kEnabled, settings.enabled);
-    ini.setValue(kHidden, HiddenText(settings.hiddenColumns));
+    ini.setValue(kHidden, NumbersText(settings.hiddenColumns));
+    ini.setValue(kColumnWidths, NumbersText(settings.columnWidths));
     ini.setValue(kSortColumn, settings.sortColumn);
     ini.setValue(kSortDescending, settings.sortDescending);
     ini.sync();

@@ -19,6 +19,9 @@ namespace {
 constexpr int kRowPadding = 4;
 // How much of the selection colour tints a row that has just appeared.
 constexpr double kAppearedTint = 0.35;
+// Departed rows' text: half way from the text colour to the background. A theme's own disabled
+// text colour is often too faint to read on a light background.
+constexpr double kDepartedFade = 0.5;
 
 // The selected row looks the same whether or not the list has the focus.
 void ShowSelectionWithoutFocus(QWidget& view) {
@@ -37,8 +40,8 @@ QColor Blend(const QColor& base, const QColor& tint, double amount) {
 
 // Rows are chosen whole: a focus frame around one cell would suggest a cell cursor, and the
 // list gets one on (0, 0) whenever it takes the focus with nothing selected. Rows that
-// appeared get a tint of the selection colour; departed ones the disabled text colour, both
-// from the palette, so they read in light and dark themes.
+// appeared get a tint of the selection colour; departed ones a faded text colour, both from
+// the palette, so they read in light and dark themes.
 class RowDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -53,11 +56,15 @@ class RowDelegate : public QStyledItemDelegate {
                     option->palette.color(QPalette::Active, QPalette::Base),
                     option->palette.color(QPalette::Active, QPalette::Highlight), kAppearedTint);
                 break;
-            case RowChange::Departed:
+            case RowChange::Departed: {
                 option->state &= ~QStyle::State_Enabled;
-                option->palette.setBrush(QPalette::Text,
-                                         option->palette.color(QPalette::Disabled, QPalette::Text));
+                const QColor faded =
+                    Blend(option->palette.color(QPalette::Active, QPalette::Text),
+                          option->palette.color(QPalette::Active, QPalette::Base), kDepartedFade);
+                option->palette.setColor(QPalette::Disabled, QPalette::Text, faded);
+                option->palette.setColor(QPalette::Text, faded);
                 break;
+            }
             case RowChange::None:
                 break;
         }
@@ -283,6 +290,10 @@ std::vector<int> ConnectionListView::HiddenColumns() const {
 
 void ConnectionListView::ApplyLayout(const ExtendedSettings& settings) {
     const ExtendedSettings checked = SanitizedExtendedSettings(settings, model_->columnCount());
+    for (std::size_t i = 0; i < checked.columnWidths.size(); ++i) {
+        const int width = checked.columnWidths[i];
+        if (width > 0) SetRecordedColumnWidth(column::kBaseCount + static_cast<int>(i), width);
+    }
     SetHiddenColumns(checked.hiddenColumns);
     SetSort({checked.sortColumn, checked.sortDescending});
 }
@@ -291,6 +302,21 @@ void ConnectionListView::StoreLayout(ExtendedSettings& settings) const {
     settings.hiddenColumns = HiddenColumns();
     settings.sortColumn = sort_.column;
     settings.sortDescending = sort_.column >= 0 && sort_.descending;
+    // Without the extended columns there are no widths to read: the stored ones stay.
+    const int count = model_->columnCount();
+    if (count <= column::kBaseCount) return;
+    settings.columnWidths.clear();
+    for (int c = column::kBaseCount; c < count; ++c) {
+        settings.columnWidths.push_back(RecordedColumnWidth(c));
+    }
+}
+
+void ConnectionListView::SetRecordedColumnWidth(int column, int width) {
+    if (isColumnHidden(column) && static_cast<std::size_t>(column) < hiddenWidth_.size()) {
+        hiddenWidth_[static_cast<std::size_t>(column)] = width;
+        return;
+    }
+    setColumnWidth(column, width);
 }
 
 int ConnectionListView::RecordedColumnWidth(int column) const {

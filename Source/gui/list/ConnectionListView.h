@@ -74,6 +74,8 @@ class ConnectionListView : public QTableView {
     void StoreLayout(ExtendedSettings& settings) const;
     // A column's width for the settings record: the width it had when it was hidden.
     int RecordedColumnWidth(int column) const;
+    // Sets a column's width, or the width it comes back with while it is hidden.
+    void SetRecordedColumnWidth(int column, int width);
 
     // Called after every size change of the list, once its viewport has its new size.
     std::function<void()> onResized;

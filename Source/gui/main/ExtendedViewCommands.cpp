@@ -109,11 +109,19 @@ void MainWindow::ApplyExtendedView(bool on) {
         list_->ApplyLayout(extendedSettings_);
         SetExtendedView(true);
     } else {
+        // The extended columns' widths are kept before the columns go.
+        list_->StoreLayout(extendedSettings_);
         SetExtendedView(false);
         model.SetExtendedColumns(false);
     }
     exportCsvAction_->setVisible(on);
     exportJsonAction_->setVisible(on);
+}
+
+void MainWindow::SaveExtendedLayout() {
+    if (!list_ || !monitor_->Extended()) return;
+    list_->StoreLayout(extendedSettings_);
+    SaveExtendedSettings(extendedSettingsFile, extendedSettings_);
 }
 
 void MainWindow::OnExtendedViewToggled(bool on) {

@@ -2,6 +2,7 @@
 // table browsers; the lookup pool's answers reach the engine here.
 
 #include <QMetaObject>
+#include <cstring>
 
 #include "core/Commands.h"
 #include "core/FilterRules.h"
@@ -30,12 +31,27 @@ void MainWindow::ConnectLookups() {
             lookups_->OnLookupDone(handle, error, name.toStdString(), address);
         },
         Qt::QueuedConnection);
+    connect(
+        lookupPool_.get(), &LookupPool::Lookup6Done, this,
+        [this](quint32 handle, int error, const QByteArray& name, const QByteArray& address) {
+            Ipv6Address bytes{};
+            if (address.size() != static_cast<qsizetype>(bytes.size())) return;
+            std::memcpy(bytes.data(), address.constData(), bytes.size());
+            lookups_->OnLookupDone(handle, error, name.toStdString(), bytes);
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::RegisterHostCommands() {
     CommandTable& table = commandTable_;
     table.Add(cmd::Resolve, [this] {
-        lookups_->OnResolveCommand(monitor_->GetRowRecord(monitor_->GetSelectedIndex()));
+        const int index = monitor_->GetSelectedIndex();
+        if (const ConnectionRow* row = monitor_->GetIpv6Row(index)) {
+            // A UDP row has no remote host, as with IPv4.
+            if (row->protocol == kProtocolTcp) lookups_->StartLookup(row->ends.remoteAddr, true);
+            return;
+        }
+        lookups_->OnResolveCommand(monitor_->GetRowRecord(index));
     });
     table.Add(cmd::HostInfo, [this] {
         if (selectionMark_ < 0) {
@@ -55,6 +71,8 @@ void MainWindow::ShowHostInfo(int row) {
     if (!list_) return;
     std::string host;
     if (!HostOfDoubleClickedRow(*this, list_->ListedColumn0Text(row), host)) return;
+    // What the dialog tells of a host (class, region, cache) is about IPv4 addresses.
+    if (monitor_->RefusedForIpv6(row)) return;
     dialogs_->Run<HostInfoDialog>(DescribeHost(cache_, host));
 }
 

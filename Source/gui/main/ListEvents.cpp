@@ -60,8 +60,10 @@ void MainWindow::OnContextMenuRequested(const QPoint& position) {
     if (OnListMouse(ListMouse::RightClick, row, index.column()) != ListMouseAction::ContextMenu) {
         return;
     }
-    const ConnectionRecord* record = monitor_->GetRowRecord(selectionMark_);
-    const std::unique_ptr<QMenu> menu = BuildRowContextMenu(record, Hooks());
+    const ConnectionRow* ipv6 = monitor_->GetIpv6Row(selectionMark_);
+    const std::unique_ptr<QMenu> menu =
+        ipv6 ? BuildIpv6RowContextMenu(*ipv6, Hooks())
+             : BuildRowContextMenu(monitor_->GetRowRecord(selectionMark_), Hooks());
     // At the pointer, where the click was.
     menu->exec(list_->viewport()->mapToGlobal(position));
 }

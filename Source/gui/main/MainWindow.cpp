@@ -73,7 +73,8 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
       monitor_(std::make_unique<ConnectionMonitor>(platform, *this, settings, cache_, *reader_)),
       probes_(std::make_unique<ProbeThreads>()),
       closeHelper_(std::make_unique<CloseHelperRunner>()),
-      lookupPool_(std::make_unique<LookupPool>(platform.ReverseLookup())),
+      lookupPool_(
+          std::make_unique<LookupPool>(platform.ReverseLookup(), platform.ReverseLookup6())),
       lookups_(std::make_unique<LookupEngine>(*this, settings, cache_, *lookupPool_)),
       dialogs_(std::make_unique<DialogHost>(*this)),
       commands_(std::make_unique<CommandActions>()) {

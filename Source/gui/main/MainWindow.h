@@ -120,6 +120,8 @@ class MainWindow : public QMainWindow, public View {
     // The extended view's settings file; empty until construction puts it beside the
     // settings record. Tests set their own before Construct.
     QString extendedSettingsFile;
+    // At the end of a run: the extended columns' widths (a dragged edge says nothing at once).
+    void SaveExtendedLayout();
 
     // Another host's list through ssh and its agent (RemoteCommands.cpp). The ssh program and
     // options put before the window's own; tests give their own key and known hosts.

@@ -109,14 +109,27 @@ std::unique_ptr<QMenu> BuildPopupMenu(const MenuItem& item, const MenuHooks& hoo
     return menu;
 }
 
-std::unique_ptr<QMenu> BuildRowContextMenu(const ConnectionRecord* record, const MenuHooks& hooks) {
+namespace {
+
+template <typename Offered>
+std::unique_ptr<QMenu> RowMenu(const MenuHooks& hooks, Offered offered) {
     auto menu = BuildPopupMenu(RowContextMenu(), hooks, nullptr);
     for (QAction* action : menu->actions()) {
         const int command = CommandOf(*action);
         if (command == 0) continue;
-        action->setEnabled(ContextCommandOffered(command, record) && IsCommandBuilt(command));
+        action->setEnabled(offered(command) && IsCommandBuilt(command));
     }
     return menu;
+}
+
+}  // namespace
+
+std::unique_ptr<QMenu> BuildRowContextMenu(const ConnectionRecord* record, const MenuHooks& hooks) {
+    return RowMenu(hooks, [record](int command) { return ContextCommandOffered(command, record); });
+}
+
+std::unique_ptr<QMenu> BuildIpv6RowContextMenu(const ConnectionRow& row, const MenuHooks& hooks) {
+    return RowMenu(hooks, [&row](int command) { return Ipv6ContextCommandOffered(command, row); });
 }
 
 QAction* FindCommandAction(const QMenu& menu, int command) {

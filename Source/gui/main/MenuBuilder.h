@@ -34,6 +34,8 @@ std::unique_ptr<QMenu> BuildPopupMenu(const MenuItem& item, const MenuHooks& hoo
 // Row context menu for the clicked row's record (nullptr: none): an item can be chosen only
 // when it is offered for that record.
 std::unique_ptr<QMenu> BuildRowContextMenu(const ConnectionRecord* record, const MenuHooks& hooks);
+// The same menu for an IPv6 row: what works on it enabled.
+std::unique_ptr<QMenu> BuildIpv6RowContextMenu(const ConnectionRow& row, const MenuHooks& hooks);
 
 // The action of `command` in `menu` or its submenus, nullptr when there is none.
 QAction* FindCommandAction(const QMenu& menu, int command);

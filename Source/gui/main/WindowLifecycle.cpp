@@ -114,6 +114,7 @@ void MainWindow::Exit(ExitRequest request) {
     monitor_->FreeConnectionRecords();
     // Widths and rectangle are read before the list lets go of its rows.
     SaveSettingsAtExit(platform_, *this, settings_, CaptureWindowState(), outcome_, request);
+    SaveExtendedLayout();
     if (list_) list_->ClearRows();
     QCoreApplication::exit(0);
 }

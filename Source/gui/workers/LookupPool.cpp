@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 namespace tarvex {
@@ -18,17 +19,29 @@ namespace {
 // The user may ask again for an address under way; a few answers per lookup are enough.
 constexpr std::size_t kHandlesPerLookup = 8;
 
-struct Job {
-    uint32_t address = 0;
-    std::vector<LookupHandle> handles;
-};
-
 }  // namespace
+
+// One address to look up, of either family, and the handles its answer goes to.
+struct LookupPool::Job {
+    bool ipv6 = false;
+    uint32_t address = 0;  // IPv4
+    Ipv6Address address6{};
+    std::vector<LookupHandle> handles;
+
+    // Where the pool files the job: an address is waited for once.
+    std::pair<bool, Ipv6Address> Key() const {
+        if (ipv6) return {true, address6};
+        Ipv6Address bytes{};
+        std::memcpy(bytes.data(), &address, sizeof address);
+        return {false, bytes};
+    }
+};
 
 // Everything the threads touch. They hold it by shared pointer, so a thread left inside the
 // resolver at exit finds it still alive, sees `stopping` and ends without a word.
 struct LookupPool::Shared {
     ReverseLookupFunction resolve;
+    ReverseLookup6Function resolve6;
     LookupPoolLimits limits;
 
     std::mutex mutex;
@@ -37,7 +50,7 @@ struct LookupPool::Shared {
     bool stopping = false;
     std::deque<std::shared_ptr<Job>> queue;
     // Addresses waiting or inside the resolver, each once.
-    std::unordered_map<uint32_t, std::shared_ptr<Job>> known;
+    std::map<std::pair<bool, Ipv6Address>, std::shared_ptr<Job>> known;
     std::vector<std::thread> threads;
     int running = 0;  // threads started and not ended
     int idle = 0;     // threads waiting for work
@@ -53,8 +66,13 @@ struct LookupPool::Shared {
 };
 
 LookupPool::LookupPool(ReverseLookupFunction resolve, LookupPoolLimits limits, QObject* parent)
+    : LookupPool(std::move(resolve), nullptr, limits, parent) {}
+
+LookupPool::LookupPool(ReverseLookupFunction resolve, ReverseLookup6Function resolve6,
+                       LookupPoolLimits limits, QObject* parent)
     : QObject(parent), shared_(std::make_shared<Shared>()) {
     shared_->resolve = std::move(resolve);
+    shared_->resolve6 = std::move(resolve6);
     shared_->limits = limits;
     shared_->limits.threads = std::max(1, limits.threads);
     shared_->pool = this;
@@ -63,13 +81,28 @@ LookupPool::LookupPool(ReverseLookupFunction resolve, LookupPoolLimits limits, Q
 LookupPool::~LookupPool() { Stop(); }
 
 LookupHandle LookupPool::StartAsync(uint32_t address, bool announced) {
+    Job asked;
+    asked.address = address;
+    return Start(asked, announced);
+}
+
+LookupHandle LookupPool::StartAsync6(const Ipv6Address& address, bool announced) {
+    if (!shared_->resolve6) return 0;
+    Job asked;
+    asked.ipv6 = true;
+    asked.address6 = address;
+    return Start(asked, announced);
+}
+
+LookupHandle LookupPool::Start(const Job& asked, bool announced) {
     Shared& s = *shared_;
+    const auto key = asked.Key();
     const std::lock_guard lock(s.mutex);
     if (s.stopping) return 0;
     // The common case of a rebuild with many unknown addresses, decided before any search.
     if (!announced && s.queue.size() >= s.limits.queue) return 0;
 
-    if (const auto it = s.known.find(address); it != s.known.end()) {
+    if (const auto it = s.known.find(key); it != s.known.end()) {
         // Asked already: a background request adds nothing, the user's joins it.
         Job& job = *it->second;
         if (!announced || job.handles.size() >= kHandlesPerLookup) return 0;
@@ -83,11 +116,10 @@ LookupHandle LookupPool::StartAsync(uint32_t address, bool announced) {
     const std::size_t bound = s.limits.queue + (announced ? s.limits.announcedReserve : 0);
     if (s.queue.size() >= bound) return 0;
 
-    auto job = std::make_shared<Job>();
-    job->address = address;
+    auto job = std::make_shared<Job>(asked);
     const LookupHandle handle = s.NextHandle();
     job->handles.push_back(handle);
-    s.known.emplace(address, job);
+    s.known.emplace(key, job);
     if (announced) {
         s.queue.push_front(std::move(job));
     } else {
@@ -108,8 +140,8 @@ LookupHandle LookupPool::StartAsync(uint32_t address, bool announced) {
             // lookup is not started.
             --s.running;
             if (s.running == 0) {
-                s.queue.erase(std::find(s.queue.begin(), s.queue.end(), s.known[address]));
-                s.known.erase(address);
+                s.queue.erase(std::find(s.queue.begin(), s.queue.end(), s.known[key]));
+                s.known.erase(key);
                 return 0;
             }
         }
@@ -130,15 +162,22 @@ void LookupPool::Work(const std::shared_ptr<Shared>& shared) {
         s.queue.pop_front();
 
         lock.unlock();
-        const ReverseLookupAnswer answer = s.resolve(job->address);
+        const ReverseLookupAnswer answer =
+            job->ipv6 ? s.resolve6(job->address6) : s.resolve(job->address);
         lock.lock();
         if (s.stopping) break;
 
-        s.known.erase(job->address);
+        s.known.erase(job->Key());
         const QByteArray name = QByteArray::fromStdString(answer.name);
+        const QByteArray address6(reinterpret_cast<const char*>(job->address6.data()),
+                                  static_cast<qsizetype>(job->address6.size()));
         // Under the lock: the pool cannot go away while its signal is emitted.
         for (const LookupHandle handle : job->handles) {
-            emit s.pool->LookupDone(handle, answer.error, name, job->address);
+            if (job->ipv6) {
+                emit s.pool->Lookup6Done(handle, answer.error, name, address6);
+            } else {
+                emit s.pool->LookupDone(handle, answer.error, name, job->address);
+            }
         }
     }
     --s.running;

@@ -36,12 +36,16 @@ class LookupPool : public QObject, public AsyncResolver {
   public:
     explicit LookupPool(ReverseLookupFunction resolve, LookupPoolLimits limits = {},
                         QObject* parent = nullptr);
+    // With IPv6 lookups too; without `resolve6` an IPv6 request is refused.
+    LookupPool(ReverseLookupFunction resolve, ReverseLookup6Function resolve6,
+               LookupPoolLimits limits = {}, QObject* parent = nullptr);
     ~LookupPool() override;
 
     // UI thread. 0 when refused: the pool is stopped, the queue is full, or a background
     // request names an address that is waiting or being looked up already. An announced
     // request goes first and joins a lookup of its address already under way.
     LookupHandle StartAsync(uint32_t address, bool announced) override;
+    LookupHandle StartAsync6(const Ipv6Address& address, bool announced) override;
 
     // Forgets what waits, lets no answer out any more and waits at most `exitWait` for the
     // threads; those still inside the resolver then end on their own. Safe to call twice.
@@ -52,9 +56,13 @@ class LookupPool : public QObject, public AsyncResolver {
   signals:
     // error 0: `name` (UTF-8) is the resolver's name for `address`.
     void LookupDone(quint32 handle, int error, const QByteArray& name, quint32 address);
+    // The same for an IPv6 lookup; `address` holds its 16 bytes.
+    void Lookup6Done(quint32 handle, int error, const QByteArray& name, const QByteArray& address);
 
   private:
     struct Shared;
+    struct Job;
+    LookupHandle Start(const Job& asked, bool announced);
     static void Work(const std::shared_ptr<Shared>& shared);
 
     std::shared_ptr<Shared> shared_;

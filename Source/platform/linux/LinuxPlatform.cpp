@@ -160,6 +160,10 @@ int LinuxPlatform::SetTcpEntry(const TcpEntry& row) {
     return DestroyTcpSocket(row);
 }
 
+int LinuxPlatform::CloseTcpConnection(const SocketTuple& connection) {
+    return DestroyTcpConnection(connection).error;
+}
+
 std::string LinuxPlatform::SettingsFilePath() const { return SettingsFileIn(options_.configHome); }
 
 std::optional<std::size_t> LinuxPlatform::SettingsValueSize() {
@@ -216,5 +220,7 @@ std::optional<AdapterRecord> LinuxPlatform::ReadAdapter(uint32_t index) {
 
 // A plain function: workers may still run it after the platform is gone.
 ReverseLookupFunction LinuxPlatform::ReverseLookup() { return &ResolveAddress; }
+
+ReverseLookup6Function LinuxPlatform::ReverseLookup6() { return &ResolveAddress6; }
 
 }  // namespace tarvex

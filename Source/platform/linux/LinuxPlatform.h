@@ -31,6 +31,7 @@ class LinuxPlatform : public Platform {
     TcpTable ReadTcpTableUnsorted() override;
     UdpTable ReadUdpTableUnsorted() override;
     int SetTcpEntry(const TcpEntry& row) override;
+    int CloseTcpConnection(const SocketTuple& connection) override;
     std::optional<std::size_t> SettingsValueSize() override;
     bool ReadSettingsValue(std::span<std::byte> out) override;
     StoreResult WriteSettingsValue(std::span<const std::byte> data) override;
@@ -45,6 +46,7 @@ class LinuxPlatform : public Platform {
     std::optional<std::vector<AdapterListEntry>> ReadAdapterList() override;
     std::optional<AdapterRecord> ReadAdapter(uint32_t index) override;
     ReverseLookupFunction ReverseLookup() override;
+    ReverseLookup6Function ReverseLookup6() override;
     SocketSnapshot ReadSocketSnapshot(const SnapshotOptions& options) override;
 
     // The file that stands in for the registry value.

@@ -40,20 +40,35 @@ int LookupErrorOf(int gaiResult, int systemError) {
     return gaiResult < 0 ? -gaiResult : (gaiResult == 0 ? 1 : gaiResult);
 }
 
+namespace {
+
+ReverseLookupAnswer Resolve(const sockaddr* address, socklen_t length) {
+    // The longest name DNS can carry, with its terminator.
+    char host[NI_MAXHOST] = {};
+    errno = 0;
+    const int result = ::getnameinfo(address, length, host, sizeof host, nullptr, 0, NI_NAMEREQD);
+    ReverseLookupAnswer answer;
+    answer.error = LookupErrorOf(result, errno);
+    if (answer.error == 0) answer.name = host;
+    return answer;
+}
+
+}  // namespace
+
 ReverseLookupAnswer ResolveAddress(uint32_t address) {
     sockaddr_in in{};
     in.sin_family = AF_INET;
     in.sin_addr.s_addr = address;
-    // The longest name DNS can carry, with its terminator.
-    char host[NI_MAXHOST] = {};
-    errno = 0;
-    const int result = ::getnameinfo(reinterpret_cast<const sockaddr*>(&in), sizeof in, host,
-                                     sizeof host, nullptr, 0, NI_NAMEREQD);
-    ReverseLookupAnswer answer;
-    answer.error = LookupErrorOf(result, errno);
+    ReverseLookupAnswer answer = Resolve(reinterpret_cast<const sockaddr*>(&in), sizeof in);
     answer.address = address;
-    if (answer.error == 0) answer.name = host;
     return answer;
+}
+
+ReverseLookupAnswer ResolveAddress6(const Ipv6Address& address) {
+    sockaddr_in6 in{};
+    in.sin6_family = AF_INET6;
+    std::memcpy(in.sin6_addr.s6_addr, address.data(), address.size());
+    return Resolve(reinterpret_cast<const sockaddr*>(&in), sizeof in);
 }
 
 }  // namespace tarvex

@@ -10,6 +10,7 @@ namespace tarvex {
 
 // Blocks until the resolver answers; any thread.
 ReverseLookupAnswer ResolveAddress(uint32_t address);
+ReverseLookupAnswer ResolveAddress6(const Ipv6Address& address);
 
 // The lookup error code of a getnameinfo result (`systemError`: errno, read for EAI_SYSTEM);
 // 0 for success.
