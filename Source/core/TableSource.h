@@ -24,6 +24,9 @@ class TableSource final : public Platform {
     SocketSnapshot ReadSocketSnapshot(const SnapshotOptions& options) override;
 
     int SetTcpEntry(const TcpEntry& row) override { return local_.SetTcpEntry(row); }
+    int CloseTcpConnection(const SocketTuple& connection) override {
+        return local_.CloseTcpConnection(connection);
+    }
     std::optional<std::size_t> SettingsValueSize() override { return local_.SettingsValueSize(); }
     bool ReadSettingsValue(std::span<std::byte> out) override {
         return local_.ReadSettingsValue(out);
@@ -50,6 +53,7 @@ class TableSource final : public Platform {
         return local_.ReadAdapter(index);
     }
     ReverseLookupFunction ReverseLookup() override { return local_.ReverseLookup(); }
+    ReverseLookup6Function ReverseLookup6() override { return local_.ReverseLookup6(); }
 
   private:
     std::shared_ptr<const SocketSnapshot> Tables() const;
