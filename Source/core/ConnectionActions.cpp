@@ -48,7 +48,7 @@ void ConnectionMonitor::OnCloseCommand() {
 
 // The same route as an IPv4 row: the program's own rights first, then the helper.
 void ConnectionMonitor::CloseIpv6Connection(const ConnectionRow& row) {
-    const SocketTuple connection = TupleOfEnds(row.ends);
+    const SocketTuple connection = TupleOfEnds(row.Ends());
     const int error = platform_.CloseTcpConnection(connection);
     if (error != 0 && privileged_.availability && privileged_.start &&
         ChooseCloseRoute(error, privileged_.availability()) == CloseRoute::AskHelper) {

@@ -66,4 +66,33 @@ RowEnds Ipv4Ends(uint32_t localAddr, uint32_t localPort, uint32_t remoteAddr, ui
     return ends;
 }
 
+uint8_t RowStateNumber(uint32_t state) {
+    return StateName(state).empty() ? uint8_t{0} : static_cast<uint8_t>(state);
+}
+
+ConnectionRow Ipv6EndsRow(const RowEnds& ends) {
+    ConnectionRow row;
+    row.side = std::make_shared<RowSide>(RowSide{ends, std::nullopt});
+    row.side->ends.family = RowEnds::kIpv6;
+    row.tcpState = RowStateNumber(ends.state);
+    return row;
+}
+
+std::string_view ConnectionRow::StateText() const { return StateName(tcpState); }
+
+RowEnds ConnectionRow::Ends() const {
+    if (IsIpv6()) return side->ends;
+    return Ipv4Ends(record.localAddr, record.localPort, record.remoteAddr, record.remotePort,
+                    tcpState);
+}
+
+RowExtras& ConnectionRow::SetExtras(RowExtras extras) {
+    // A fresh side part: copies of this row made before keep theirs untouched.
+    auto fresh = std::make_shared<RowSide>();
+    if (IsIpv6()) fresh->ends = side->ends;
+    fresh->extras = std::move(extras);
+    side = std::move(fresh);
+    return *side->extras;
+}
+
 }  // namespace tarvex

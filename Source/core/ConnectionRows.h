@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +30,8 @@ struct ConnectionRecord {
     bool noRemoteAddress = false;
 };
 
-// What a row stands for, whatever its texts say: the socket's ends as the kernel gave them.
-// Addresses in network byte order (an IPv4 address in the first four bytes), ports as numbers.
+// A socket's ends. Addresses in network byte order (an IPv4 address in the first four bytes), ports
+// as numbers.
 struct RowEnds {
     static constexpr int kIpv4 = 4;
     static constexpr int kIpv6 = 6;
@@ -43,8 +44,7 @@ struct RowEnds {
     uint32_t state = 0;  // TCP state 1..12; 0 for UDP
 };
 
-// What the extended view adds to a row. Shared by the copies of a row, so the counters that a
-// refresh brings reach every copy shown.
+// What the extended view adds to a row.
 struct RowExtras {
     enum class Owner : unsigned char {
         None,          // no socket holds the row (TIME_WAIT and the like)
@@ -62,19 +62,36 @@ struct RowExtras {
     int64_t listedSinceMs = 0;  // on the monitor's clock
 };
 
+// The part of a row that only IPv6 rows and the extended view need, kept out of line so that an
+// IPv4 row with the view off costs no more than its texts and its record. Shared by the copies
+// of a row, so the counters that a refresh brings reach every copy shown.
+struct RowSide {
+    RowEnds ends;  // an IPv6 row's ends; an IPv4 row's come from its record
+    std::optional<RowExtras> extras;
+};
+
 struct ConnectionRow {
-    std::string remote;      // column 0
-    std::string local;       // column 1
-    std::string_view state;  // column 3, a StateNames text or empty
+    std::string remote;  // column 0
+    std::string local;   // column 1
     // The row's connection. An IPv4 TCP row's record; a UDP row keeps its local end here only
     // to be found again across rebuilds, and has no record (GetRowRecord gives none), nor has
-    // an IPv6 row, whose ends are in `ends` alone.
+    // an IPv6 row, whose ends are in its side part alone.
     ConnectionRecord record;
-    int protocol = kProtocolTcp;  // column 2: "TCP" for 1101, "UDP" otherwise
-    RowEnds ends;
-    std::shared_ptr<RowExtras> extras;  // the extended view's columns; none while it is off
+    // Narrow fields: the list holds one row per socket, tens of thousands of them.
+    int16_t protocol = kProtocolTcp;  // column 2: "TCP" for 1101, "UDP" otherwise
+    uint8_t tcpState = 0;             // column 3: TCP state 1..12; 0 for none
+    std::shared_ptr<RowSide> side;    // none for an IPv4 row while the extended view is off
 
-    bool HasRecord() const { return protocol == kProtocolTcp && ends.family == RowEnds::kIpv4; }
+    bool IsIpv6() const { return side && side->ends.family == RowEnds::kIpv6; }
+    bool HasRecord() const { return protocol == kProtocolTcp && !IsIpv6(); }
+    // Column 3's text: a StateNames text or empty.
+    std::string_view StateText() const;
+    // What the row stands for, whatever its texts say: the socket's ends as the kernel gave them.
+    RowEnds Ends() const;
+    // The extended view's columns; none while it is off.
+    const RowExtras* Extras() const { return side && side->extras ? &*side->extras : nullptr; }
+    // Gives the row these extras, leaving any copy made before with what it had.
+    RowExtras& SetExtras(RowExtras extras);
 };
 
 // The rows of the list in display order; it owns the records.
@@ -92,5 +109,9 @@ uint16_t PortNumber(uint32_t tablePort);
 // The ends of an IPv4 entry; addresses in network byte order, ports in the tables' form.
 RowEnds Ipv4Ends(uint32_t localAddr, uint32_t localPort, uint32_t remoteAddr, uint32_t remotePort,
                  uint32_t state);
+// The number column 3 keeps for a TCP state: the state itself when it has a name, else 0.
+uint8_t RowStateNumber(uint32_t state);
+// A row for an IPv6 socket's ends; protocol and texts are the caller's to fill in.
+ConnectionRow Ipv6EndsRow(const RowEnds& ends);
 
 }  // namespace tarvex

@@ -90,11 +90,11 @@ ExportValue Text(std::string_view text) { return std::string(text); }
 // The unresolved endpoint of a row's end; none for the remote end of a UDP row.
 ExportValue RawEndpoint(const ConnectionRow& row, bool local) {
     if (!local && row.protocol != kProtocolTcp) return {};
-    return EndpointText(row.ends, local);
+    return EndpointText(row.Ends(), local);
 }
 
 void AddColumn(const ConnectionRow& row, int column, int64_t nowMs, std::vector<ExportValue>& out) {
-    const RowExtras* x = row.extras.get();
+    const RowExtras* x = row.Extras();
     const bool counters = x && x->hasCounters;
     switch (column) {
         case column::Remote:
@@ -109,7 +109,7 @@ void AddColumn(const ConnectionRow& row, int column, int64_t nowMs, std::vector<
             out.push_back(Text(ProtocolText(row.protocol)));
             return;
         case column::State:
-            out.push_back(row.state.empty() ? ExportValue() : Text(row.state));
+            out.push_back(row.StateText().empty() ? ExportValue() : Text(row.StateText()));
             return;
         case column::Process:
             if (x && x->owner == RowExtras::Owner::Known) {

@@ -90,21 +90,22 @@ void ConnectionMonitor::AttachExtras() {
 
         const auto found = byKey.find(SocketKey(row));
         if (found == byKey.end()) {
-            row.extras = std::make_shared<RowExtras>();
-            row.extras->listedSinceMs = since;
+            RowExtras extras;
+            extras.listedSinceMs = since;
+            row.SetExtras(std::move(extras));
             continue;
         }
         const SocketDetail& d = *found->second;
         const auto program = programs_.find(d.ownerPid);
-        row.extras = ExtrasOf(d, program == programs_.end() ? nullptr : &program->second, since);
+        row.SetExtras(ExtrasOf(d, program == programs_.end() ? nullptr : &program->second, since));
     }
     listedSince_ = std::move(listed);
     extrasByInode_.clear();
     extrasByInode_.reserve(rows_.size());
-    for (const ConnectionRow& row : rows_) {
-        if (row.extras && row.extras->inode != 0) {
-            extrasByInode_.try_emplace(row.extras->inode, row.extras.get());
-        }
+    for (ConnectionRow& row : rows_) {
+        // Each row was given a side part of its own above.
+        RowExtras* extras = row.side && row.side->extras ? &*row.side->extras : nullptr;
+        if (extras && extras->inode != 0) extrasByInode_.try_emplace(extras->inode, extras);
     }
 }
 

@@ -66,7 +66,7 @@ std::string SocketKey(const SocketDetail& d) {
 }
 
 std::string SocketKey(const ConnectionRow& row) {
-    const RowEnds& e = row.ends;
+    const RowEnds e = row.Ends();
     return DetailKey(row.protocol == kProtocolTcp, e.family, e.localAddr, e.localPort, e.remoteAddr,
                      e.remotePort);
 }
@@ -126,14 +126,14 @@ bool Ipv6RowKept(const SettingsRecord& settings, const SocketDetail& socket) {
 ConnectionRow Ipv6Row(const SettingsRecord& settings, const SocketDetail& socket,
                       std::string_view remoteName, std::string_view localName) {
     const bool names = settings.serviceNames != 0;
-    ConnectionRow row;
+    RowEnds ends;
+    ends.localAddr = socket.localAddr;
+    ends.remoteAddr = socket.remoteAddr;
+    ends.localPort = socket.localPort;
+    ends.remotePort = socket.remotePort;
+    ends.state = socket.state;
+    ConnectionRow row = Ipv6EndsRow(ends);
     row.protocol = socket.tcp ? kProtocolTcp : kProtocolUdp;
-    row.ends.family = RowEnds::kIpv6;
-    row.ends.localAddr = socket.localAddr;
-    row.ends.remoteAddr = socket.remoteAddr;
-    row.ends.localPort = socket.localPort;
-    row.ends.remotePort = socket.remotePort;
-    row.ends.state = socket.state;
 
     const auto host = [](const std::array<uint8_t, 16>& a, std::string_view name, bool& bracket) {
         bracket = name.empty();
@@ -152,16 +152,14 @@ ConnectionRow Ipv6Row(const SettingsRecord& settings, const SocketDetail& socket
         std::string text = host(socket.localAddr, localName, bracket);
         row.local = Joined(std::move(text), bracket, socket.localPort, names);
     }
-    if (socket.tcp) row.state = StateName(socket.state);
     return row;
 }
 
-std::shared_ptr<RowExtras> ExtrasOf(const SocketDetail& socket, const std::string* program,
-                                    int64_t listedSinceMs) {
-    auto extras = std::make_shared<RowExtras>();
-    extras->inode = socket.inode;
-    extras->listedSinceMs = listedSinceMs;
-    RefreshExtras(*extras, socket, program);
+RowExtras ExtrasOf(const SocketDetail& socket, const std::string* program, int64_t listedSinceMs) {
+    RowExtras extras;
+    extras.inode = socket.inode;
+    extras.listedSinceMs = listedSinceMs;
+    RefreshExtras(extras, socket, program);
     return extras;
 }
 
@@ -214,8 +212,9 @@ std::string ListedText(int64_t ms) {
 }
 
 std::string ExtendedColumnText(const ConnectionRow& row, int column, int64_t nowMs) {
-    if (!row.extras) return {};
-    const RowExtras& x = *row.extras;
+    const RowExtras* extras = row.Extras();
+    if (!extras) return {};
+    const RowExtras& x = *extras;
     switch (column) {
         case column::Process:
             return ProcessText(x);
@@ -233,8 +232,9 @@ std::string ExtendedColumnText(const ConnectionRow& row, int column, int64_t now
 }
 
 SortValue ExtendedColumnSortValue(const ConnectionRow& row, int column, int64_t nowMs) {
-    if (!row.extras) return std::monostate{};
-    const RowExtras& x = *row.extras;
+    const RowExtras* extras = row.Extras();
+    if (!extras) return std::monostate{};
+    const RowExtras& x = *extras;
     switch (column) {
         case column::Process: {
             if (x.owner != RowExtras::Owner::Known) return std::monostate{};

@@ -43,8 +43,7 @@ ConnectionRow Ipv6Row(const SettingsRecord& settings, const SocketDetail& socket
                       std::string_view remoteName, std::string_view localName);
 
 // The extended values of a socket, listed since `listedSinceMs`.
-std::shared_ptr<RowExtras> ExtrasOf(const SocketDetail& socket, const std::string* program,
-                                    int64_t listedSinceMs);
+RowExtras ExtrasOf(const SocketDetail& socket, const std::string* program, int64_t listedSinceMs);
 // Brings the values that change while a row is listed up to date.
 void RefreshExtras(RowExtras& extras, const SocketDetail& socket, const std::string* program);
 

@@ -1,9 +1,7 @@
 // Where the list stands after a rebuild.
 #include "core/KeepPlace.h"
 
-#include <array>
 #include <cstddef>
-#include <cstring>
 #include <tuple>
 
 #include "core/TableOrder.h"
@@ -14,24 +12,9 @@ namespace {
 // The list's order: UDP rows first, then TCP rows, each by family and by local and remote end.
 // An IPv4 row's ends come from its record, in network order like an IPv6 row's bytes.
 auto OrderKey(const ConnectionRow& row) {
-    std::array<uint8_t, 16> local{};
-    std::array<uint8_t, 16> remote{};
-    uint16_t localPort = 0;
-    uint16_t remotePort = 0;
-    if (row.ends.family == RowEnds::kIpv6) {
-        local = row.ends.localAddr;
-        remote = row.ends.remoteAddr;
-        localPort = row.ends.localPort;
-        remotePort = row.ends.remotePort;
-    } else {
-        const ConnectionRecord& r = row.record;
-        std::memcpy(local.data(), &r.localAddr, sizeof r.localAddr);
-        std::memcpy(remote.data(), &r.remoteAddr, sizeof r.remoteAddr);
-        localPort = PortNumber(r.localPort);
-        remotePort = PortNumber(r.remotePort);
-    }
-    return std::make_tuple(row.protocol == kProtocolTcp ? 1 : 0, row.ends.family, local, localPort,
-                           remote, remotePort);
+    const RowEnds e = row.Ends();
+    return std::make_tuple(row.protocol == kProtocolTcp ? 1 : 0, e.family, e.localAddr, e.localPort,
+                           e.remoteAddr, e.remotePort);
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ bool Ipv6ContextCommandOffered(int command, const ConnectionRow& row) {
     constexpr int kIpv6Commands[] = {cmd::Resolve, cmd::CopyHost, cmd::CloseConnection};
     const bool offered = std::find(std::begin(kIpv6Commands), std::end(kIpv6Commands), command) !=
                          std::end(kIpv6Commands);
-    return offered && row.protocol == kProtocolTcp && row.ends.remoteAddr != Ipv6Address{};
+    return offered && row.protocol == kProtocolTcp && row.Ends().remoteAddr != Ipv6Address{};
 }
 
 }  // namespace tarvex

@@ -17,7 +17,7 @@ std::strong_ordering CompareSortValues(const SortValue& a, const SortValue& b) {
 }
 
 SortValue BaseColumnSortValue(const ConnectionRow& row, int column) {
-    const RowEnds& e = row.ends;
+    const RowEnds e = row.Ends();
     switch (column) {
         case 0:
             return EndpointSortKey(e.family, e.remoteAddr, e.remotePort);

@@ -58,10 +58,8 @@ void AddTcpRow(const SettingsRecord& settings, const HostCache& cache, const Tcp
 
     if (!TcpDecisionKeeps(settings, entry.state)) return;
 
-    rows.push_back(ConnectionRow{
-        std::move(remote), std::move(local), StateName(entry.state), record, kProtocolTcp,
-        Ipv4Ends(entry.localAddr, entry.localPort, entry.remoteAddr, entry.remotePort, entry.state),
-        nullptr});
+    rows.push_back(ConnectionRow{std::move(remote), std::move(local), record, kProtocolTcp,
+                                 RowStateNumber(entry.state), nullptr});
 }
 
 void AddUdpRow(const SettingsRecord& settings, const HostCache& cache, const UdpEntry& entry,
@@ -83,13 +81,9 @@ void AddUdpRow(const SettingsRecord& settings, const HostCache& cache, const Udp
 
     if (settings.showUdp != 1) return;
     // The local end only, so the row can be found again after the next rebuild.
-    rows.push_back(ConnectionRow{"*:*",
-                                 std::move(local),
-                                 {},
+    rows.push_back(ConnectionRow{"*:*", std::move(local),
                                  ConnectionRecord{entry.localAddr, 0, entry.localPort, 0, true},
-                                 kProtocolUdp,
-                                 Ipv4Ends(entry.localAddr, entry.localPort, 0, 0, 0),
-                                 nullptr});
+                                 kProtocolUdp, 0, nullptr});
 }
 
 }  // namespace tarvex

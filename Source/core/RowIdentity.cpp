@@ -19,9 +19,10 @@ std::string IdentityKey(const ConnectionRow& row) {
     std::string key;
     key.reserve(40);
     key.push_back(row.protocol == kProtocolTcp ? 'T' : 'U');
-    key.push_back(static_cast<char>(row.ends.family));
-    AppendEndpoint(key, row.ends.family, row.ends.localAddr, row.ends.localPort);
-    AppendEndpoint(key, row.ends.family, row.ends.remoteAddr, row.ends.remotePort);
+    const RowEnds ends = row.Ends();
+    key.push_back(static_cast<char>(ends.family));
+    AppendEndpoint(key, ends.family, ends.localAddr, ends.localPort);
+    AppendEndpoint(key, ends.family, ends.remoteAddr, ends.remotePort);
     return key;
 }
 

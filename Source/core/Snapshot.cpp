@@ -63,7 +63,7 @@ std::string SnapshotBlock(const ConnectionRow& row) {
     block += '\n';
     if (protocol != "UDP") {
         block += "Status         : ";
-        block += Utf8Prefix(row.state, kMaxColumnText);
+        block += Utf8Prefix(row.StateText(), kMaxColumnText);
         block += '\n';
     }
     block += '\n';

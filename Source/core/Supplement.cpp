@@ -130,14 +130,14 @@ int ConnectionMonitor::GetSelectedIndex() const {
 const ConnectionRow* ConnectionMonitor::GetIpv6Row(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= rows_.size()) return nullptr;
     const ConnectionRow& row = rows_[static_cast<std::size_t>(index)];
-    return row.ends.family == RowEnds::kIpv6 ? &row : nullptr;
+    return row.IsIpv6() ? &row : nullptr;
 }
 
 bool ConnectionMonitor::RefusedForIpv6(int index) {
     const ConnectionRow* row = GetIpv6Row(index);
     // UDP rows have no remote host: they are left to the IPv4 rules (nothing to do).
     if (!row || row->protocol != kProtocolTcp) return false;
-    const std::string address = Ipv6Text(row->ends.remoteAddr);
+    const std::string address = Ipv6Text(row->side->ends.remoteAddr);
     ShowStatus(view_, 1, StatusIconError, kIpv4OnlyCommand, address.c_str());
     return true;
 }

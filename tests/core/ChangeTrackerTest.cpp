@@ -15,8 +15,9 @@ ConnectionList Rows(std::initializer_list<uint16_t> ports) {
     for (uint16_t port : ports) {
         ConnectionRow row;
         row.remote = std::to_string(port);
-        row.ends = Ipv4Ends(test::Addr("10.0.0.1"), test::Port(40000), test::Addr("10.0.0.2"),
-                            test::Port(port), 5);
+        row.record = {test::Addr("10.0.0.1"), test::Addr("10.0.0.2"), test::Port(40000),
+                      test::Port(port), false};
+        row.tcpState = 5;
         rows.push_back(row);
     }
     return rows;

@@ -84,7 +84,7 @@ TEST_F(RowsTest, ColumnTextsOfSingleEntries) {
         EXPECT_EQ(row.remote, c.remote);
         EXPECT_EQ(row.local, c.local);
         EXPECT_EQ(row.protocol, c.protocol);
-        EXPECT_EQ(row.state, c.state);
+        EXPECT_EQ(row.StateText(), c.state);
         EXPECT_EQ(monitor.GetRowRecord(0) != nullptr, c.hasRecord);
     }
 }
@@ -181,7 +181,7 @@ TEST_F(RowsTest, FiltersOverrideViewModeAndTcpSwitch) {
 
     monitor.RebuildConnectionList();
     ASSERT_EQ(view.rows.size(), 1u);
-    EXPECT_EQ(view.rows[0].state, "Established");
+    EXPECT_EQ(view.rows[0].StateText(), "Established");
 
     settings.portFilterOn = 1;  // no ranges stored
     settings.showTcp = 0;

@@ -73,5 +73,71 @@ TEST(PortNumberTest, FromTheTablesForm) {
     EXPECT_EQ(PortNumber(0xABCD0000u | Port(8080)), 8080);
 }
 
+// The list holds one row per socket, tens of thousands of them: an IPv4 row with the extended
+// view off has to stay within the faithful list's memory budget (about 0.1 MB per 1,000 rows).
+static_assert(sizeof(ConnectionRow) <= 104, "an IPv4 row outgrows the list's memory budget");
+
+TEST(ConnectionRowTest, Ipv4EndsComeFromTheRecord) {
+    ConnectionRow tcp;
+    tcp.record = {Addr("10.0.0.1"), Addr("192.168.1.20"), Port(40000), Port(443), false};
+    tcp.tcpState = RowStateNumber(5);
+    ConnectionRow udp;
+    udp.protocol = kProtocolUdp;
+    udp.record = {Addr("127.0.0.1"), 0, Port(53), 0, true};
+    const struct {
+        const ConnectionRow& row;
+        RowEnds expected;
+    } cases[] = {
+        {tcp, Ipv4Ends(Addr("10.0.0.1"), Port(40000), Addr("192.168.1.20"), Port(443), 5)},
+        {udp, Ipv4Ends(Addr("127.0.0.1"), Port(53), 0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        const RowEnds ends = c.row.Ends();
+        EXPECT_EQ(ends.family, RowEnds::kIpv4);
+        EXPECT_EQ(ends.localAddr, c.expected.localAddr);
+        EXPECT_EQ(ends.remoteAddr, c.expected.remoteAddr);
+        EXPECT_EQ(ends.localPort, c.expected.localPort);
+        EXPECT_EQ(ends.remotePort, c.expected.remotePort);
+        EXPECT_EQ(ends.state, c.expected.state);
+        EXPECT_EQ(c.row.side, nullptr) << "nothing beside the row while the view is off";
+        EXPECT_FALSE(c.row.IsIpv6());
+    }
+    EXPECT_TRUE(tcp.HasRecord());
+    EXPECT_FALSE(udp.HasRecord());
+    EXPECT_EQ(tcp.StateText(), "Established");
+}
+
+TEST(ConnectionRowTest, StateNumberKeepsOnlyNamedStates) {
+    for (uint32_t state = 1; state <= 12; ++state) EXPECT_EQ(RowStateNumber(state), state);
+    for (uint32_t state : {0u, 13u, 256u + 5u, 0xFFFFFFFFu}) {
+        EXPECT_EQ(RowStateNumber(state), 0) << "state " << state;
+    }
+}
+
+TEST(ConnectionRowTest, ExtrasReachCopiesButANewSetLeavesEarlierCopies) {
+    RowEnds ends;
+    ends.remoteAddr[15] = 1;
+    ends.remotePort = 443;
+    ConnectionRow row = Ipv6EndsRow(ends);
+    ASSERT_TRUE(row.IsIpv6());
+    EXPECT_FALSE(row.HasRecord());
+    EXPECT_EQ(row.Extras(), nullptr);
+
+    row.SetExtras({}).bytesSent = 1;
+    const ConnectionRow shown = row;
+    // A refresh updates the extras in place: every copy shown sees it.
+    row.side->extras->bytesSent = 2;
+    ASSERT_NE(shown.Extras(), nullptr);
+    EXPECT_EQ(shown.Extras()->bytesSent, 2u);
+
+    // Extras given anew (a rebuild) leave the copy made before alone; the ends stay.
+    row.SetExtras({}).bytesSent = 3;
+    EXPECT_EQ(shown.Extras()->bytesSent, 2u);
+    EXPECT_EQ(row.Extras()->bytesSent, 3u);
+    EXPECT_TRUE(row.IsIpv6());
+    EXPECT_EQ(row.Ends().remoteAddr, ends.remoteAddr);
+    EXPECT_EQ(row.Ends().remotePort, 443);
+}
+
 }  // namespace
 }  // namespace tarvex

@@ -69,35 +69,34 @@ TEST(ValidUtf8, ReplacesWhatIsNotUtf8) {
 }
 
 ConnectionList SampleRows() {
-    ConnectionRow v6;
+    RowEnds ends;
+    ::inet_pton(AF_INET6, "2001:db8::2", ends.remoteAddr.data());
+    ::inet_pton(AF_INET6, "::1", ends.localAddr.data());
+    ends.remotePort = 443;
+    ends.localPort = 40000;
+    ends.state = 5;
+    ConnectionRow v6 = Ipv6EndsRow(ends);
     v6.remote = "www.example:https";
     v6.local = "[::1]:40000";
     v6.protocol = kProtocolTcp;
-    v6.state = StateName(5);
-    v6.ends.family = RowEnds::kIpv6;
-    ::inet_pton(AF_INET6, "2001:db8::2", v6.ends.remoteAddr.data());
-    ::inet_pton(AF_INET6, "::1", v6.ends.localAddr.data());
-    v6.ends.remotePort = 443;
-    v6.ends.localPort = 40000;
-    v6.extras = std::make_shared<RowExtras>();
-    v6.extras->owner = RowExtras::Owner::Known;
-    v6.extras->program = "curl, \"the\" client";
-    v6.extras->pid = 4321;
-    v6.extras->hasCounters = true;
-    v6.extras->bytesSent = 1048576;
-    v6.extras->bytesReceived = 2048;
-    v6.extras->rttMicros = 1250;
-    v6.extras->listedSinceMs = 0;
+    RowExtras& x = v6.SetExtras({});
+    x.owner = RowExtras::Owner::Known;
+    x.program = "curl, \"the\" client";
+    x.pid = 4321;
+    x.hasCounters = true;
+    x.bytesSent = 1048576;
+    x.bytesReceived = 2048;
+    x.rttMicros = 1250;
+    x.listedSinceMs = 0;
 
     ConnectionRow udp;
     udp.remote = "*:*";
     udp.local = "localhost:domain";
     udp.protocol = kProtocolUdp;
-    ::inet_pton(AF_INET, "127.0.0.1", udp.ends.localAddr.data());
-    udp.ends.localPort = 53;
-    udp.extras = std::make_shared<RowExtras>();
-    udp.extras->owner = RowExtras::Owner::NotPermitted;
-    udp.extras->listedSinceMs = 0;
+    ::inet_pton(AF_INET, "127.0.0.1", &udp.record.localAddr);
+    udp.record.localPort = htons(53);
+    udp.record.noRemoteAddress = true;
+    udp.SetExtras({}).owner = RowExtras::Owner::NotPermitted;
     return {v6, udp};
 }
 

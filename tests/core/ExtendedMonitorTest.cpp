@@ -69,7 +69,7 @@ TEST_F(ExtendedMonitor, OffReadsNoDetailsAndListsIpv4Only) {
     monitor.RefreshTick();
     EXPECT_EQ(platform.snapshotReads, 0);
     ASSERT_EQ(view.rows.size(), 3u);
-    for (const ConnectionRow& row : view.rows) EXPECT_EQ(row.extras, nullptr);
+    for (const ConnectionRow& row : view.rows) EXPECT_EQ(row.Extras(), nullptr);
     EXPECT_EQ(view.status[2], "3/3 соединения ");
     EXPECT_EQ(view.trayTip, "Tarvex (3 подключений)");
     EXPECT_EQ(view.valuesChanged, 0);
@@ -131,7 +131,7 @@ TEST_F(ExtendedMonitor, TurningItOffGoesBackToTheFaithfulList) {
     monitor.RefreshTick();
     EXPECT_EQ(platform.snapshotReads, reads);
     ASSERT_EQ(view.rows.size(), 3u);
-    EXPECT_EQ(view.rows[0].extras, nullptr);
+    EXPECT_EQ(view.rows[0].Extras(), nullptr);
     EXPECT_EQ(view.status[2], "3/3 соединения ");
 }
 
@@ -242,11 +242,11 @@ TEST_F(ExtendedMonitor, CommandsOnAnIpv6RowWorkOrSayTheyCannot) {
 }
 
 TEST(Ipv6ContextMenu, OffersWhatWorksOnTheRow) {
-    ConnectionRow tcp;
-    tcp.ends.family = RowEnds::kIpv6;
-    tcp.ends.remoteAddr = V6("2001:db8::9");
-    ConnectionRow listener = tcp;
-    listener.ends.remoteAddr = {};
+    RowEnds ends;
+    ends.remoteAddr = V6("2001:db8::9");
+    const ConnectionRow tcp = Ipv6EndsRow(ends);
+    ends.remoteAddr = {};
+    const ConnectionRow listener = Ipv6EndsRow(ends);
     ConnectionRow udp = tcp;
     udp.protocol = kProtocolUdp;
     const struct {

@@ -74,8 +74,9 @@ TEST_F(Ipv6Rows, BracketFormInBothColumns) {
         const ConnectionRow row = Ipv6Row(settings, c.socket, {}, {});
         EXPECT_EQ(row.remote, c.remote);
         EXPECT_EQ(row.local, c.local);
-        EXPECT_EQ(std::string(row.state), std::string(StateName(c.socket.state)));
-        EXPECT_EQ(row.ends.family, RowEnds::kIpv6);
+        EXPECT_EQ(row.StateText(), StateName(c.socket.state));
+        EXPECT_TRUE(row.IsIpv6());
+        EXPECT_EQ(row.Ends().localPort, c.socket.localPort);
         EXPECT_FALSE(row.HasRecord()) << "no IPv4 record for the IPv4-only actions";
     }
 }
@@ -105,8 +106,7 @@ TEST_F(Ipv6Rows, TheListsFiltersKeepOrDropThem) {
 TEST(ExtendedColumns, TextsOfProcessCountersRttAndTime) {
     ConnectionRow row;
     EXPECT_EQ(ExtendedColumnText(row, column::Process, 0), "") << "no extras: faithful row";
-    row.extras = std::make_shared<RowExtras>();
-    RowExtras& x = *row.extras;
+    RowExtras& x = row.SetExtras({});
     x.listedSinceMs = 1000;
     EXPECT_EQ(ExtendedColumnText(row, column::Process, 1000), "");
     x.owner = RowExtras::Owner::NotPermitted;
@@ -132,13 +132,13 @@ TEST(ExtendedColumns, TextsOfProcessCountersRttAndTime) {
 TEST(ExtendedColumns, SortValuesAreNumbersAndNamesThenPids) {
     const auto row = [](const char* program, int pid, uint64_t sent, int64_t since) {
         ConnectionRow r;
-        r.extras = std::make_shared<RowExtras>();
-        r.extras->owner = RowExtras::Owner::Known;
-        r.extras->program = program;
-        r.extras->pid = pid;
-        r.extras->hasCounters = true;
-        r.extras->bytesSent = sent;
-        r.extras->listedSinceMs = since;
+        RowExtras& x = r.SetExtras({});
+        x.owner = RowExtras::Owner::Known;
+        x.program = program;
+        x.pid = pid;
+        x.hasCounters = true;
+        x.bytesSent = sent;
+        x.listedSinceMs = since;
         return r;
     };
     const auto less = [](const ConnectionRow& a, const ConnectionRow& b, int column) {
@@ -152,7 +152,7 @@ TEST(ExtendedColumns, SortValuesAreNumbersAndNamesThenPids) {
     // Listed longer: the larger value.
     EXPECT_TRUE(less(row("a", 1, 0, 50'000), row("a", 1, 0, 10'000), column::Listed));
     ConnectionRow hidden = row("a", 1, 0, 0);
-    hidden.extras->owner = RowExtras::Owner::NotPermitted;
+    hidden.side->extras->owner = RowExtras::Owner::NotPermitted;
     EXPECT_TRUE(less(hidden, row("a", 1, 0, 0), column::Process)) << "no value sorts first";
 }
 

@@ -18,24 +18,25 @@ ConnectionRow Tcp4(const char* local, uint16_t localPort, const char* remote, ui
                    uint32_t state = 5) {
     ConnectionRow row;
     row.protocol = kProtocolTcp;
-    row.ends = Ipv4Ends(Addr(local), Port(localPort), Addr(remote), Port(remotePort), state);
+    row.record = {Addr(local), Addr(remote), Port(localPort), Port(remotePort), false};
+    row.tcpState = RowStateNumber(state);
     return row;
 }
 
 ConnectionRow Udp4(const char* local, uint16_t localPort) {
     ConnectionRow row;
     row.protocol = kProtocolUdp;
-    row.ends = Ipv4Ends(Addr(local), Port(localPort), 0, 0, 0);
+    row.record = {Addr(local), 0, Port(localPort), 0, true};
     return row;
 }
 
 ConnectionRow Tcp6(std::array<uint8_t, 16> remote, uint16_t remotePort) {
-    ConnectionRow row;
+    RowEnds ends;
+    ends.remoteAddr = remote;
+    ends.remotePort = remotePort;
+    ends.state = 5;
+    ConnectionRow row = Ipv6EndsRow(ends);
     row.protocol = kProtocolTcp;
-    row.ends.family = RowEnds::kIpv6;
-    row.ends.remoteAddr = remote;
-    row.ends.remotePort = remotePort;
-    row.ends.state = 5;
     return row;
 }
 
@@ -46,7 +47,7 @@ std::vector<uint16_t> RemotePortsSortedBy(std::vector<ConnectionRow> rows, int c
                0;
     });
     std::vector<uint16_t> ports;
-    for (const auto& r : rows) ports.push_back(r.ends.remotePort);
+    for (const auto& r : rows) ports.push_back(r.Ends().remotePort);
     return ports;
 }
 

@@ -48,9 +48,9 @@ TEST_F(RefreshTest, RebuildsOnlyWhenTheTcpTableChangesSize) {
     platform.tcp.entries[0].state = 11;
     monitor.RefreshTick();
     EXPECT_EQ(view.rowsShown, 2);
-    EXPECT_EQ(view.rows[0].state, "Established");
+    EXPECT_EQ(view.rows[0].StateText(), "Established");
     monitor.OnRefreshCommand();
-    EXPECT_EQ(view.rows[0].state, "Time wait");
+    EXPECT_EQ(view.rows[0].StateText(), "Time wait");
 }
 
 TEST_F(RefreshTest, TickReadsEachTableOnce) {

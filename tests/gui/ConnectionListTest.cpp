@@ -18,7 +18,7 @@ ConnectionList Rows(int count) {
         row.remote = "10.0.0." + std::to_string(i % 250) + ":http";
         row.local = "*:" + std::to_string(i);
         row.protocol = i % 2 ? kProtocolTcp : kProtocolUdp;
-        row.state = i % 2 ? "Установлено" : "";
+        row.tcpState = i % 2 ? 5 : 0;
         rows.push_back(std::move(row));
     }
     return rows;
@@ -36,7 +36,7 @@ TEST(ConnectionModelTest, PassesTheModelTesterThroughResets) {
     EXPECT_EQ(model.rowCount(), 5);
     model.ShowRows(second);
     EXPECT_EQ(model.rowCount(), 12);
-    EXPECT_EQ(model.index(11, 3).data().toString(), "Установлено");
+    EXPECT_EQ(model.index(11, 3).data().toString(), "Established");
     EXPECT_EQ(model.index(11, 2).data().toString(), "TCP");
     model.Clear();
     EXPECT_EQ(model.rowCount(), 0);

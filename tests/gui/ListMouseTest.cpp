@@ -65,7 +65,7 @@ TEST_F(ListMouseTest, DoubleClickActsOnlyOnTheFirstColumn) {
     ConnectionList rows(1);
     rows[0].remote = "nohost";
     rows[0].local = "*:1";
-    rows[0].state = "Установлено";
+    rows[0].tcpState = 5;
     window->ShowRows(rows);
     const struct {
         int column;

@@ -110,7 +110,7 @@ TEST_F(ExtendedSockets, Ipv6ListenerConnectionAndUdpOnLoopback) {
     EXPECT_EQ(datagram->family, 6);
 
     // The faithful tables from the same read are what their own reads give: IPv4 only.
-    const TcpTable tcp = platform.ReadTcpTable();
+    const TcpTable tcp = platform.ReadTcpTableUnsorted();
     ASSERT_EQ(s.tcp.status, TableStatus::Ok);
     ASSERT_EQ(s.tcp.entries.size(), tcp.entries.size());
     for (std::size_t i = 0; i < tcp.entries.size(); ++i) {
@@ -420,8 +420,7 @@ TEST_F(ExtendedSockets, TheListShowsIpv6RowsAndTheirCountersWithinTwoRefreshes) 
     const std::string toClient = "localhost:" + std::to_string(HostPort(client));
     const auto rowOf = [&view](const std::string& local, const std::string& remote) {
         for (const ConnectionRow& row : view.rows) {
-            if (row.ends.family == RowEnds::kIpv6 && row.local == local &&
-                (remote.empty() || row.remote == remote)) {
+            if (row.IsIpv6() && row.local == local && (remote.empty() || row.remote == remote)) {
                 return &row;
             }
         }
@@ -456,13 +455,13 @@ TEST_F(ExtendedSockets, TheListShowsIpv6RowsAndTheirCountersWithinTwoRefreshes) 
     monitor.RefreshTick();
     const ConnectionRow* row = rowOf(outgoing, toListener);
     ASSERT_NE(row, nullptr);
-    ASSERT_NE(row->extras, nullptr);
-    EXPECT_GE(row->extras->bytesSent, kMegabyte);
-    EXPECT_GT(row->extras->rttMicros, 0u);
-    EXPECT_EQ(row->extras->pid, ::getpid());
+    ASSERT_NE(row->Extras(), nullptr);
+    EXPECT_GE(row->Extras()->bytesSent, kMegabyte);
+    EXPECT_GT(row->Extras()->rttMicros, 0u);
+    EXPECT_EQ(row->Extras()->pid, ::getpid());
     const ConnectionRow* in = rowOf(listening, toClient);
-    ASSERT_TRUE(in && in->extras);
-    EXPECT_GE(in->extras->bytesReceived, kMegabyte);
+    ASSERT_TRUE(in && in->Extras());
+    EXPECT_GE(in->Extras()->bytesReceived, kMegabyte);
 }
 
 }  // namespace

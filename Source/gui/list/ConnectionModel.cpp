@@ -29,7 +29,7 @@ std::string_view ColumnText(const ConnectionRow& row, int column) {
         case 2:
             return ProtocolText(row.protocol);
         default:
-            return row.state;
+            return row.StateText();
     }
 }
 

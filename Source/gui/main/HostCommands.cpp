@@ -48,7 +48,8 @@ void MainWindow::RegisterHostCommands() {
         const int index = monitor_->GetSelectedIndex();
         if (const ConnectionRow* row = monitor_->GetIpv6Row(index)) {
             // A UDP row has no remote host, as with IPv4.
-            if (row->protocol == kProtocolTcp) lookups_->StartLookup(row->ends.remoteAddr, true);
+            if (row->protocol == kProtocolTcp)
+                lookups_->StartLookup(row->side->ends.remoteAddr, true);
             return;
         }
         lookups_->OnResolveCommand(monitor_->GetRowRecord(index));

@@ -138,13 +138,11 @@ SocketSnapshot LinuxPlatform::ReadSocketSnapshot(const SnapshotOptions& options)
         snapshot.udp = ReadUdpTable();
     }
     snapshot.tcp.status = TableStatus::Ok;
+    // In the kernel's order, as the unsorted reads give them: most ticks only count them, and
+    // a rebuild sorts what it lists.
     TablesOfDetails(details, snapshot.tcp, udpRead ? &snapshot.udp : nullptr);
-    snapshot.tcp = Sorted(std::move(snapshot.tcp));
     lastTcpCount_ = snapshot.tcp.entries.size();
-    if (udpRead) {
-        snapshot.udp = Sorted(std::move(snapshot.udp));
-        lastUdpCount_ = snapshot.udp.entries.size();
-    }
+    if (udpRead) lastUdpCount_ = snapshot.udp.entries.size();
 
     if (options.owners) {
         if (!owners_) owners_ = std::make_unique<SocketOwners>(options_.procRoot);
