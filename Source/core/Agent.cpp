@@ -104,8 +104,7 @@ ConnectionList AgentRows(ReadResult& result, const AgentOptions& options) {
     if (!result.rows) return {};
     ConnectionList rows = std::move(*result.rows);
     if (!options.ipv6) {
-        std::erase_if(rows,
-                      [](const ConnectionRow& row) { return row.ends.family == RowEnds::kIpv6; });
+        std::erase_if(rows, [](const ConnectionRow& row) { return row.IsIpv6(); });
     }
     if (!options.process) return rows;
     std::unordered_map<std::string, const SocketDetail*> byKey;
@@ -114,12 +113,12 @@ ConnectionList AgentRows(ReadResult& result, const AgentOptions& options) {
     for (ConnectionRow& row : rows) {
         const auto found = byKey.find(SocketKey(row));
         if (found == byKey.end()) {
-            row.extras = std::make_shared<RowExtras>();
+            row.SetExtras(RowExtras{});
             continue;
         }
         const auto program = result.processNames.find(found->second->ownerPid);
-        row.extras = ExtrasOf(*found->second,
-                              program == result.processNames.end() ? nullptr : &program->second, 0);
+        row.SetExtras(ExtrasOf(
+            *found->second, program == result.processNames.end() ? nullptr : &program->second, 0));
     }
     return rows;
 }

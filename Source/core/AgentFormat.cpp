@@ -15,16 +15,18 @@ namespace tarvex {
 namespace {
 
 bool SameExtras(const ConnectionRow& a, const ConnectionRow& b) {
-    if (!a.extras || !b.extras) return !a.extras && !b.extras;
-    const RowExtras& x = *a.extras;
-    const RowExtras& y = *b.extras;
+    const RowExtras* ax = a.Extras();
+    const RowExtras* bx = b.Extras();
+    if (!ax || !bx) return !ax && !bx;
+    const RowExtras& x = *ax;
+    const RowExtras& y = *bx;
     return x.inode == y.inode && x.owner == y.owner && x.pid == y.pid && x.program == y.program &&
            x.hasCounters == y.hasCounters && x.bytesSent == y.bytesSent &&
            x.bytesReceived == y.bytesReceived && x.rttMicros == y.rttMicros;
 }
 
 bool SameRow(const ConnectionRow& a, const ConnectionRow& b) {
-    return a.ends.state == b.ends.state && a.remote == b.remote && a.local == b.local &&
+    return a.tcpState == b.tcpState && a.remote == b.remote && a.local == b.local &&
            SameExtras(a, b);
 }
 
@@ -44,7 +46,7 @@ void AppendText(std::string& out, std::string_view name, std::string_view value)
 
 // The connection alone: enough to name it. `full` adds what the row shows.
 void AppendRow(std::string& out, const ConnectionRow& row, bool full) {
-    const RowEnds& e = row.ends;
+    const RowEnds e = row.Ends();
     out += '{';
     AppendText(out, "protocol", ProtocolText(row.protocol));
     out += ',';
@@ -64,8 +66,8 @@ void AppendRow(std::string& out, const ConnectionRow& row, bool full) {
         AppendText(out, "remote_text", row.remote);
         out += ',';
         AppendText(out, "local_text", row.local);
-        if (row.extras) {
-            const RowExtras& x = *row.extras;
+        if (const RowExtras* extras = row.Extras()) {
+            const RowExtras& x = *extras;
             out += ',';
             AppendNumber(out, "inode", x.inode);
             if (x.owner != RowExtras::Owner::None) {
@@ -133,44 +135,58 @@ bool ReadString(const JsonObject& object, std::string_view name, std::string& ou
     return true;
 }
 
-bool ReadEnds(const JsonObject& object, ConnectionRow& row, AgentLineError& error) {
+bool ReadEnds(const JsonObject& object, int16_t& protocolNumber, RowEnds& ends,
+              AgentLineError& error) {
     std::string protocol, local, remote;
     int64_t family = 0, localPort = 0, remotePort = 0;
     if (!ReadString(object, "protocol", protocol, error)) return false;
     if (protocol != "TCP" && protocol != "UDP") return Fail(error, "unknown protocol");
-    row.protocol = protocol == "TCP" ? kProtocolTcp : kProtocolUdp;
+    protocolNumber = protocol == "TCP" ? kProtocolTcp : kProtocolUdp;
     if (!ReadInteger(object, "family", 4, 6, family, error)) return false;
     if (family != RowEnds::kIpv4 && family != RowEnds::kIpv6) return Fail(error, "unknown family");
-    row.ends.family = static_cast<int>(family);
+    ends.family = static_cast<int>(family);
     if (!ReadString(object, "local", local, error) ||
         !ReadString(object, "remote", remote, error) ||
         !ReadInteger(object, "local_port", 0, 65535, localPort, error) ||
         !ReadInteger(object, "remote_port", 0, 65535, remotePort, error)) {
         return false;
     }
-    if (!ParseAgentAddress(row.ends.family, local, row.ends.localAddr) ||
-        !ParseAgentAddress(row.ends.family, remote, row.ends.remoteAddr)) {
+    if (!ParseAgentAddress(ends.family, local, ends.localAddr) ||
+        !ParseAgentAddress(ends.family, remote, ends.remoteAddr)) {
         return Fail(error, "bad address");
     }
-    row.ends.localPort = static_cast<uint16_t>(localPort);
-    row.ends.remotePort = static_cast<uint16_t>(remotePort);
+    ends.localPort = static_cast<uint16_t>(localPort);
+    ends.remotePort = static_cast<uint16_t>(remotePort);
     return true;
+}
+
+// A row standing for these ends: an IPv4 row keeps them in its record, an IPv6 row beside it.
+ConnectionRow RowOfEnds(int16_t protocol, const RowEnds& ends) {
+    ConnectionRow row;
+    if (ends.family == RowEnds::kIpv6) {
+        row = Ipv6EndsRow(ends);
+    } else {
+        row.record = RecordOfEnds(ends);
+        row.tcpState = RowStateNumber(ends.state);
+    }
+    row.protocol = protocol;
+    return row;
 }
 
 bool ReadExtras(const JsonObject& object, ConnectionRow& row, AgentLineError& error) {
     if (!Member(object, "inode")) return true;
-    auto extras = std::make_shared<RowExtras>();
+    RowExtras extras;
     int64_t inode = 0;
     if (!ReadInteger(object, "inode", 0, INT64_MAX, inode, error)) return false;
-    extras->inode = static_cast<uint64_t>(inode);
+    extras.inode = static_cast<uint64_t>(inode);
     if (Member(object, "pid")) {
         int64_t pid = 0;
         if (!ReadInteger(object, "pid", 0, INT32_MAX, pid, error) ||
-            !ReadString(object, "program", extras->program, error)) {
+            !ReadString(object, "program", extras.program, error)) {
             return false;
         }
-        extras->pid = static_cast<int>(pid);
-        extras->owner = pid == 0 ? RowExtras::Owner::NotPermitted : RowExtras::Owner::Known;
+        extras.pid = static_cast<int>(pid);
+        extras.owner = pid == 0 ? RowExtras::Owner::NotPermitted : RowExtras::Owner::Known;
     }
     if (Member(object, "sent")) {
         int64_t sent = 0, received = 0, rtt = 0;
@@ -179,28 +195,29 @@ bool ReadExtras(const JsonObject& object, ConnectionRow& row, AgentLineError& er
             !ReadInteger(object, "rtt_us", 0, UINT32_MAX, rtt, error)) {
             return false;
         }
-        extras->hasCounters = true;
-        extras->bytesSent = static_cast<uint64_t>(sent);
-        extras->bytesReceived = static_cast<uint64_t>(received);
-        extras->rttMicros = static_cast<uint32_t>(rtt);
+        extras.hasCounters = true;
+        extras.bytesSent = static_cast<uint64_t>(sent);
+        extras.bytesReceived = static_cast<uint64_t>(received);
+        extras.rttMicros = static_cast<uint32_t>(rtt);
     }
-    row.extras = std::move(extras);
+    row.SetExtras(std::move(extras));
     return true;
 }
 
 bool ReadRow(const JsonValue& value, bool full, ConnectionRow& row, AgentLineError& error) {
     const JsonObject* object = value.Object();
     if (!object) return Fail(error, "a row is not an object");
-    if (!ReadEnds(*object, row, error)) return false;
-    if (row.protocol == kProtocolTcp && row.ends.family == RowEnds::kIpv4) {
-        row.record = RecordOfEnds(row.ends);
+    int16_t protocol = kProtocolTcp;
+    RowEnds ends;
+    if (!ReadEnds(*object, protocol, ends, error)) return false;
+    if (full) {
+        int64_t state = 0;
+        if (!ReadInteger(*object, "state", 0, 12, state, error)) return false;
+        if ((protocol == kProtocolTcp) != (state != 0)) return Fail(error, "state and protocol");
+        ends.state = static_cast<uint32_t>(state);
     }
+    row = RowOfEnds(protocol, ends);
     if (!full) return true;
-    int64_t state = 0;
-    if (!ReadInteger(*object, "state", 0, 12, state, error)) return false;
-    if ((row.protocol == kProtocolTcp) != (state != 0)) return Fail(error, "state and protocol");
-    row.ends.state = static_cast<uint32_t>(state);
-    row.state = StateName(row.ends.state);
     if (!ReadString(*object, "remote_text", row.remote, error) ||
         !ReadString(*object, "local_text", row.local, error)) {
         return false;

@@ -18,21 +18,19 @@ constexpr const char* kStateLabels[13] = {
 
 const char* StateLabel(const ConnectionRow& row) {
     if (row.protocol != kProtocolTcp) return "none";
-    return row.ends.state < 13 ? kStateLabels[row.ends.state] : "unknown";
+    return row.tcpState < 13 ? kStateLabels[row.tcpState] : "unknown";
 }
 
 const char* ProtocolLabel(const ConnectionRow& row) {
     return row.protocol == kProtocolTcp ? "tcp" : "udp";
 }
 
-const char* FamilyLabel(const ConnectionRow& row) {
-    return row.ends.family == RowEnds::kIpv6 ? "ipv6" : "ipv4";
-}
+const char* FamilyLabel(const ConnectionRow& row) { return row.IsIpv6() ? "ipv6" : "ipv4"; }
 
 // A TCP listener, or a UDP socket bound with no peer: a port others can reach.
 bool Listening(const ConnectionRow& row) {
-    if (row.protocol == kProtocolTcp) return row.ends.state == 2;
-    return row.ends.remotePort == 0;
+    if (row.protocol == kProtocolTcp) return row.tcpState == 2;
+    return row.Ends().remotePort == 0;
 }
 
 void Family(std::string& out, const char* name, const char* help) {
@@ -71,13 +69,14 @@ std::string MetricsText(const ConnectionList& rows, bool perProgram) {
     for (const ConnectionRow& row : rows) {
         ++byState[{ProtocolLabel(row), FamilyLabel(row), StateLabel(row)}];
         if (Listening(row)) {
+            const RowEnds e = row.Ends();
             ++listening[{ProtocolLabel(row), FamilyLabel(row),
-                         AgentAddressText(row.ends.family, row.ends.localAddr),
-                         row.ends.localPort}];
+                         AgentAddressText(e.family, e.localAddr), e.localPort}];
         }
         if (perProgram) {
-            const bool known = row.extras && row.extras->owner == RowExtras::Owner::Known;
-            ++byProgram[{known ? row.extras->program : std::string(), ProtocolLabel(row)}];
+            const RowExtras* extras = row.Extras();
+            const bool known = extras && extras->owner == RowExtras::Owner::Known;
+            ++byProgram[{known ? extras->program : std::string(), ProtocolLabel(row)}];
         }
     }
 

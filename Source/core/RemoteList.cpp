@@ -64,7 +64,7 @@ SocketSnapshot SnapshotOfRows(const ConnectionList& rows) {
     snapshot.udp.status = TableStatus::Ok;
     snapshot.details.reserve(rows.size());
     for (const ConnectionRow& row : rows) {
-        const RowEnds& e = row.ends;
+        const RowEnds e = row.Ends();
         const bool tcp = row.protocol == kProtocolTcp;
         if (e.family == RowEnds::kIpv4) {
             const ConnectionRecord r = RecordOfEnds(e);
@@ -83,8 +83,8 @@ SocketSnapshot SnapshotOfRows(const ConnectionList& rows) {
         d.remoteAddr = e.remoteAddr;
         d.localPort = e.localPort;
         d.remotePort = e.remotePort;
-        if (row.extras) {
-            const RowExtras& x = *row.extras;
+        if (const RowExtras* extras = row.Extras()) {
+            const RowExtras& x = *extras;
             d.inode = x.inode;
             d.ownerPid = x.owner == RowExtras::Owner::Known ? x.pid : 0;
             d.hasCounters = x.hasCounters;

@@ -40,7 +40,7 @@ AgentMessage ReadMessage(AgentProcess& agent) {
 
 bool HasPort(const ConnectionList& rows, int protocol, uint16_t port) {
     for (const ConnectionRow& row : rows) {
-        if (row.protocol == protocol && row.ends.localPort == port) return true;
+        if (row.protocol == protocol && row.Ends().localPort == port) return true;
     }
     return false;
 }
@@ -65,7 +65,7 @@ ConnectionList WindowList(const AgentOptions& options) {
     monitor.RebuildConnectionList();
     ConnectionList rows = monitor.Rows();
     if (!options.ipv6) {
-        std::erase_if(rows, [](const ConnectionRow& r) { return r.ends.family == 6; });
+        std::erase_if(rows, [](const ConnectionRow& r) { return r.IsIpv6(); });
     }
     return rows;
 }
@@ -94,21 +94,23 @@ TEST_F(AgentKernelTest, FirstObjectIsTheWindowsListForTheSameSettings) {
             SCOPED_TRACE(window[i].local);
             EXPECT_EQ(first.rows[i].remote, window[i].remote);
             EXPECT_EQ(first.rows[i].local, window[i].local);
-            EXPECT_EQ(first.rows[i].state, window[i].state);
+            EXPECT_EQ(first.rows[i].StateText(), window[i].StateText());
             EXPECT_EQ(first.rows[i].protocol, window[i].protocol);
-            EXPECT_EQ(first.rows[i].ends.localPort, window[i].ends.localPort);
-            EXPECT_EQ(first.rows[i].ends.remoteAddr, window[i].ends.remoteAddr);
-            ASSERT_EQ(first.rows[i].extras != nullptr, options.process);
+            EXPECT_EQ(first.rows[i].Ends().localPort, window[i].Ends().localPort);
+            EXPECT_EQ(first.rows[i].Ends().remoteAddr, window[i].Ends().remoteAddr);
+            const RowExtras* agentExtras = first.rows[i].Extras();
+            ASSERT_EQ(agentExtras != nullptr, options.process);
             if (options.process) {
-                ASSERT_TRUE(window[i].extras);
-                EXPECT_EQ(first.rows[i].extras->inode, window[i].extras->inode);
-                EXPECT_EQ(first.rows[i].extras->program, window[i].extras->program);
-                EXPECT_EQ(first.rows[i].extras->pid, window[i].extras->pid);
+                const RowExtras* windowExtras = window[i].Extras();
+                ASSERT_TRUE(windowExtras);
+                EXPECT_EQ(agentExtras->inode, windowExtras->inode);
+                EXPECT_EQ(agentExtras->program, windowExtras->program);
+                EXPECT_EQ(agentExtras->pid, windowExtras->pid);
             }
         }
         if (options.process) {
             // This test program holds the sockets, and the agent names it.
-            EXPECT_EQ(first.rows[0].extras->pid, static_cast<int>(::getpid()));
+            EXPECT_EQ(first.rows[0].Extras()->pid, static_cast<int>(::getpid()));
         }
     }
 }

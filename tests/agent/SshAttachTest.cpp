@@ -49,7 +49,7 @@ void WriteText(const QString& path, const std::string& text) {
 
 bool HasLocalPort(const ConnectionList& rows, uint16_t port) {
     for (const ConnectionRow& row : rows) {
-        if (row.ends.localPort == port) return true;
+        if (row.Ends().localPort == port) return true;
     }
     return false;
 }

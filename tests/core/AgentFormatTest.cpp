@@ -84,14 +84,16 @@ void ExpectSameRows(const ConnectionList& a, const ConnectionList& b) {
         SCOPED_TRACE(i);
         EXPECT_EQ(a[i].remote, b[i].remote);
         EXPECT_EQ(a[i].local, b[i].local);
-        EXPECT_EQ(a[i].state, b[i].state);
+        EXPECT_EQ(a[i].StateText(), b[i].StateText());
         EXPECT_EQ(a[i].protocol, b[i].protocol);
-        EXPECT_EQ(a[i].ends.family, b[i].ends.family);
-        EXPECT_EQ(a[i].ends.localAddr, b[i].ends.localAddr);
-        EXPECT_EQ(a[i].ends.remoteAddr, b[i].ends.remoteAddr);
-        EXPECT_EQ(a[i].ends.localPort, b[i].ends.localPort);
-        EXPECT_EQ(a[i].ends.remotePort, b[i].ends.remotePort);
-        EXPECT_EQ(a[i].ends.state, b[i].ends.state);
+        const RowEnds ea = a[i].Ends();
+        const RowEnds eb = b[i].Ends();
+        EXPECT_EQ(ea.family, eb.family);
+        EXPECT_EQ(ea.localAddr, eb.localAddr);
+        EXPECT_EQ(ea.remoteAddr, eb.remoteAddr);
+        EXPECT_EQ(ea.localPort, eb.localPort);
+        EXPECT_EQ(ea.remotePort, eb.remotePort);
+        EXPECT_EQ(ea.state, eb.state);
         EXPECT_EQ(a[i].HasRecord(), b[i].HasRecord());
         if (a[i].HasRecord()) {
             EXPECT_EQ(a[i].record.localAddr, b[i].record.localAddr);
@@ -100,10 +102,10 @@ void ExpectSameRows(const ConnectionList& a, const ConnectionList& b) {
             EXPECT_EQ(a[i].record.remotePort, b[i].record.remotePort);
             EXPECT_EQ(a[i].record.noRemoteAddress, b[i].record.noRemoteAddress);
         }
-        ASSERT_EQ(a[i].extras == nullptr, b[i].extras == nullptr);
-        if (!a[i].extras) continue;
-        const RowExtras& x = *a[i].extras;
-        const RowExtras& y = *b[i].extras;
+        ASSERT_EQ(a[i].Extras() == nullptr, b[i].Extras() == nullptr);
+        if (!a[i].Extras()) continue;
+        const RowExtras& x = *a[i].Extras();
+        const RowExtras& y = *b[i].Extras();
         EXPECT_EQ(x.inode, y.inode);
         EXPECT_EQ(x.owner, y.owner);
         EXPECT_EQ(x.pid, y.pid);
@@ -140,8 +142,8 @@ TEST(AgentFormat, ProcessColumnNamesTheHolderOrSaysItIsHidden) {
     const ConnectionList rows = AgentRead(machine.platform, {1000, true, true, ""});
     int known = 0, hidden = 0, none = 0;
     for (const ConnectionRow& row : rows) {
-        ASSERT_TRUE(row.extras);
-        switch (row.extras->owner) {
+        ASSERT_TRUE(row.Extras());
+        switch (row.Extras()->owner) {
             case RowExtras::Owner::Known:
                 ++known;
                 break;
@@ -178,12 +180,12 @@ TEST(AgentFormat, ChangesSayWhatAppearedChangedAndWent) {
     ASSERT_EQ(message->kind, AgentMessage::Kind::Changes);
     const AgentChanges& c = message->changes;
     ASSERT_EQ(c.appeared.size(), 1u);
-    EXPECT_EQ(c.appeared[0].ends.remotePort, 25);
+    EXPECT_EQ(c.appeared[0].Ends().remotePort, 25);
     ASSERT_EQ(c.went.size(), 1u);
-    EXPECT_EQ(c.went[0].ends.remotePort, 80);
+    EXPECT_EQ(c.went[0].Ends().remotePort, 80);
     ASSERT_EQ(c.changed.size(), 2u);
-    EXPECT_EQ(c.changed[0].extras->program, "ssh");  // the listener
-    EXPECT_EQ(c.changed[1].extras->bytesSent, 5000u);
+    EXPECT_EQ(c.changed[0].Extras()->program, "ssh");  // the listener
+    EXPECT_EQ(c.changed[1].Extras()->bytesSent, 5000u);
 
     // Nothing moved: an empty change, still one line per refresh.
     const std::string third = report.Next(AgentRead(machine.platform, options), 3);

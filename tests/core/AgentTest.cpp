@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/Agent.h"
+#include "core/AgentFormat.h"
 #include "core/Metrics.h"
 
 namespace tarvex {
@@ -76,17 +77,25 @@ TEST(AgentOptions, ReadAsksForDetailsOnlyWhenTheyAreShown) {
 
 ConnectionRow Row(int protocol, int family, uint32_t state, uint8_t local0, uint16_t port,
                   const char* program = nullptr) {
+    RowEnds ends;
+    ends.family = family;
+    ends.state = state;
+    ends.localAddr[0] = local0;
+    ends.localPort = port;
+    if (state == 5) ends.remotePort = 40000;
     ConnectionRow row;
-    row.protocol = protocol;
-    row.ends.family = family;
-    row.ends.state = state;
-    row.ends.localAddr[0] = local0;
-    row.ends.localPort = port;
-    if (state == 5) row.ends.remotePort = 40000;
+    if (family == RowEnds::kIpv6) {
+        row = Ipv6EndsRow(ends);
+    } else {
+        row.record = RecordOfEnds(ends);
+        row.tcpState = RowStateNumber(state);
+    }
+    row.protocol = static_cast<int16_t>(protocol);
     if (program) {
-        row.extras = std::make_shared<RowExtras>();
-        row.extras->owner = RowExtras::Owner::Known;
-        row.extras->program = program;
+        RowExtras extras;
+        extras.owner = RowExtras::Owner::Known;
+        extras.program = program;
+        row.SetExtras(std::move(extras));
     }
     return row;
 }

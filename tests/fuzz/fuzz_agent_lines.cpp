@@ -32,9 +32,11 @@ void CheckRoundTrip(const tarvex::AgentMessage& message) {
         message.kind == tarvex::AgentMessage::Kind::List ? again->rows : again->changes.appeared;
     Check(a.size() == b.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
-        Check(a[i].ends.localAddr == b[i].ends.localAddr);
-        Check(a[i].ends.remotePort == b[i].ends.remotePort);
-        Check(a[i].ends.state == b[i].ends.state);
+        const tarvex::RowEnds ea = a[i].Ends();
+        const tarvex::RowEnds eb = b[i].Ends();
+        Check(ea.localAddr == eb.localAddr);
+        Check(ea.remotePort == eb.remotePort);
+        Check(ea.state == eb.state);
     }
 }
 
