@@ -1,12 +1,28 @@
 #include <QStringList>
 #include <cstdlib>
 #include <iostream>
+#include <string>
+#include <vector>
 
+#include "agent/AgentLoop.h"
+#include "core/Agent.h"
 #include "core/CommandLine.h"
 #include "gui/app/CommandLine.h"
 #include "gui/app/Tarvex.h"
 
 int main(int argc, char** argv) {
+    // The agent runs without a display and without Qt: nothing of the window starts.
+    std::vector<std::string> agentArgs;
+    bool agent = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == tarvex::kAgentOption && !agent) {
+            agent = true;
+        } else {
+            agentArgs.emplace_back(argv[i]);
+        }
+    }
+    if (agent) return tarvex::RunAgent(agentArgs);
+
     // --help, --version and refused options first: they need no display.
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);

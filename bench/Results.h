@@ -19,14 +19,26 @@ enum Measure : int {
     kDumpDistinct,     // the netlink dump of those tables
     kRebuildUncached,  // RebuildConnectionList asking a lookup for every remote address
     kTickExtended,     // the tick with the extended view on, its process column shown
+    // The headless agent's refresh: read, rows, the change against the last one, its line.
+    kAgentRefresh,         // plain
+    kAgentRefreshProcess,  // with --ipv6 --process
     kMeasureCount,
 };
 
 inline constexpr std::array<std::string_view, kMeasureCount> kMeasureNames = {
-    "netlink_dump",     "proc_read",     "tick",
-    "rebuild",          "ss_tan",        "count",
-    "show_rows",        "stable_read",   "netlink_dump_distinct",
-    "rebuild_uncached", "tick_extended",
+    "netlink_dump",
+    "proc_read",
+    "tick",
+    "rebuild",
+    "ss_tan",
+    "count",
+    "show_rows",
+    "stable_read",
+    "netlink_dump_distinct",
+    "rebuild_uncached",
+    "tick_extended",
+    "agent_refresh",
+    "agent_refresh_process",
 };
 
 // The real program's UI thread over one run: its worst lateness and what it cost.

@@ -15,6 +15,7 @@
 #include "ProgramRun.h"
 #include "SocketPool.h"
 #include "SpawnCommand.h"
+#include "core/Agent.h"
 #include "core/ConnectionMonitor.h"
 #include "core/HostCache.h"
 #include "core/LookupEngine.h"
@@ -153,6 +154,12 @@ class Measurements {
             parts_.view.Model().ShowRows(parts_.monitor.Rows());
             return 0.0;
         });
+        // Each call is a full refresh of the agent; the report keeps the last rows, as the
+        // running agent does, so the change line is measured against an equal list.
+        Register(kAgentRefresh, [this] { return AgentRefresh(plainAgent_, {}); });
+        Register(kAgentRefreshProcess, [this] {
+            return AgentRefresh(processAgent_, {1000, true, true, ""});
+        });
         Register(kStableRead, [this] {
             const ReadResult read = ReadConnections(parts_.netlink, StableRequest());
             if (read.failure) throw std::runtime_error("a table could not be read");
@@ -173,6 +180,14 @@ class Measurements {
         request.rowsMayBeDue = true;
         request.settings = parts_.settings;
         return request;
+    }
+
+    double AgentRefresh(AgentReport& report, const AgentOptions& options) {
+        ReadResult read = ReadConnections(parts_.netlink, AgentReadRequest(options));
+        if (read.failure) throw std::runtime_error("a table could not be read");
+        const std::string line = report.Next(AgentRows(read, options), 0);
+        benchmark::DoNotOptimize(line.data());
+        return 0.0;
     }
 
     static double ReadBoth(Platform& platform) {
@@ -229,6 +244,8 @@ class Measurements {
         }
     }
 
+    AgentReport plainAgent_;
+    AgentReport processAgent_;
     int sockets_;
     int repetitions_;
     Monitored parts_;

@@ -55,6 +55,23 @@ void PrintMedians(std::ostream& out, const std::vector<SizeResult>& results, con
     }
 }
 
+// The agent's refresh beside the window's: the agent reads and lists everything and writes its
+// change line each refresh; the window probes on a quiet tick and rebuilds when the table moved.
+void PrintAgentCost(std::ostream& out, const std::vector<SizeResult>& results) {
+    out << "agent refresh beside the window's (CPU ms per refresh; wall in brackets):\n";
+    for (const SizeResult& r : results) {
+        if (r.medianCpuUs[kAgentRefresh] <= 0) continue;
+        const auto both = [&r](Measure m) {
+            return Format("%.2f (%.2f)", r.medianCpuUs[m] / 1000, r.medianUs[m] / 1000);
+        };
+        out << Format(
+            "  %d sockets: agent %s, agent --ipv6 --process %s; window quiet tick %s, "
+            "extended tick %s, rebuild %s\n",
+            r.Sockets(), both(kAgentRefresh).c_str(), both(kAgentRefreshProcess).c_str(),
+            both(kTick).c_str(), both(kTickExtended).c_str(), both(kRebuild).c_str());
+    }
+}
+
 // What the extended view adds to a quiet tick: its own dump with the TCP counters, the IPv6
 // sockets, the process map kept up to date, and the counters brought to every row.
 void PrintExtendedCost(std::ostream& out, const std::vector<SizeResult>& results) {
@@ -206,6 +223,7 @@ void PrintSummary(std::ostream& out, const std::vector<SizeResult>& results,
     PrintStableReadTarget(out, results, targets.stableReadPerSsCpu);
     PrintMemoryTarget(out, results, targets.mbPerThousandRows);
     PrintExtendedCost(out, results);
+    PrintAgentCost(out, results);
     PrintRatioTarget(out, results, "extended tick / tick", kTickExtended, kTick,
                      targets.extendedTickPerTick);
     PrintLag(out, results, targets.worstLagMs);

@@ -19,7 +19,8 @@ case "${1:-run}" in
     test) packages+=(libgtest-dev libbenchmark-dev iproute2 openbox trayer xdotool x11-utils
                      at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-x11 dnsmasq-base
                      desktop-file-utils appstream nftables python3 strace polkitd pkexec
-                     libxml2-utils e2fsprogs mount) ;;
+                     libxml2-utils e2fsprogs mount openssh-client
+                     openssh-server prometheus) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "usage: $0 [run|test|fuzz]" >&2; exit 2 ;;
 esac

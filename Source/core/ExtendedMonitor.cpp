@@ -12,40 +12,6 @@
 
 namespace tarvex {
 
-namespace {
-
-// The key a row of the same socket has: protocol, family, local end, and for TCP the remote
-// end. A UDP row lists its local end only.
-std::string DetailKey(bool tcp, int family, const std::array<uint8_t, 16>& local,
-                      uint16_t localPort, const std::array<uint8_t, 16>& remote,
-                      uint16_t remotePort) {
-    const std::size_t length = family == RowEnds::kIpv6 ? 16 : 4;
-    std::string key;
-    key.reserve(2 + 2 * (length + 2));
-    key.push_back(tcp ? 'T' : 'U');
-    key.push_back(static_cast<char>(family));
-    const auto end = [&key, length](const std::array<uint8_t, 16>& a, uint16_t port) {
-        key.append(reinterpret_cast<const char*>(a.data()), length);
-        key.push_back(static_cast<char>(port >> 8));
-        key.push_back(static_cast<char>(port & 0xFF));
-    };
-    end(local, localPort);
-    if (tcp) end(remote, remotePort);
-    return key;
-}
-
-std::string KeyOf(const SocketDetail& d) {
-    return DetailKey(d.tcp, d.family, d.localAddr, d.localPort, d.remoteAddr, d.remotePort);
-}
-
-std::string KeyOf(const ConnectionRow& row) {
-    const RowEnds e = row.Ends();
-    return DetailKey(row.protocol == kProtocolTcp, e.family, e.localAddr, e.localPort, e.remoteAddr,
-                     e.remotePort);
-}
-
-}  // namespace
-
 void AddIpv6Rows(const SettingsRecord& settings, const HostCache& cache,
                  const std::vector<SocketDetail>& details, bool tcp, ConnectionList& rows,
                  std::vector<Ipv6Address>& unnamed) {
@@ -113,7 +79,7 @@ uint32_t ConnectionMonitor::Ipv6Count(bool withUdp) const {
 void ConnectionMonitor::AttachExtras() {
     std::unordered_map<std::string, const SocketDetail*> byKey;
     byKey.reserve(details_.size());
-    for (const SocketDetail& d : details_) byKey.try_emplace(KeyOf(d), &d);
+    for (const SocketDetail& d : details_) byKey.try_emplace(SocketKey(d), &d);
 
     const int64_t now = clock_();
     std::unordered_map<std::string, int64_t> listed;
@@ -124,7 +90,7 @@ void ConnectionMonitor::AttachExtras() {
         const int64_t since = before == listedSince_.end() ? now : before->second;
         listed.emplace(std::move(identity), since);
 
-        const auto found = byKey.find(KeyOf(row));
+        const auto found = byKey.find(SocketKey(row));
         if (found == byKey.end()) {
             RowExtras extras;
             extras.listedSinceMs = since;

@@ -39,7 +39,37 @@ bool Unspecified(const std::array<uint8_t, 16>& a) {
     return true;
 }
 
+// The key a row of the same socket has: protocol, family, local end, and for TCP the remote
+// end. A UDP row lists its local end only.
+std::string DetailKey(bool tcp, int family, const std::array<uint8_t, 16>& local,
+                      uint16_t localPort, const std::array<uint8_t, 16>& remote,
+                      uint16_t remotePort) {
+    const std::size_t length = family == RowEnds::kIpv6 ? 16 : 4;
+    std::string key;
+    key.reserve(2 + 2 * (length + 2));
+    key.push_back(tcp ? 'T' : 'U');
+    key.push_back(static_cast<char>(family));
+    const auto end = [&key, length](const std::array<uint8_t, 16>& a, uint16_t port) {
+        key.append(reinterpret_cast<const char*>(a.data()), length);
+        key.push_back(static_cast<char>(port >> 8));
+        key.push_back(static_cast<char>(port & 0xFF));
+    };
+    end(local, localPort);
+    if (tcp) end(remote, remotePort);
+    return key;
+}
+
 }  // namespace
+
+std::string SocketKey(const SocketDetail& d) {
+    return DetailKey(d.tcp, d.family, d.localAddr, d.localPort, d.remoteAddr, d.remotePort);
+}
+
+std::string SocketKey(const ConnectionRow& row) {
+    const RowEnds e = row.Ends();
+    return DetailKey(row.protocol == kProtocolTcp, e.family, e.localAddr, e.localPort, e.remoteAddr,
+                     e.remotePort);
+}
 
 const char* ColumnHeader(int column) {
     if (column >= 0 && column < column::kBaseCount) return kColumnHeaders[column];

@@ -30,6 +30,11 @@ std::string Ipv6Text(const std::array<uint8_t, 16>& address);
 // "[address]:port" for IPv6, "address:port" for IPv4, the port as a number.
 std::string EndpointText(const RowEnds& ends, bool local);
 
+// The key a socket and the row it stands for share: protocol, family, local end, and for TCP
+// the remote end. A UDP row lists its local end only.
+std::string SocketKey(const SocketDetail& socket);
+std::string SocketKey(const ConnectionRow& row);
+
 // Whether the list's filters and view mode keep an IPv6 socket's row: the same port tests,
 // state choice and UDP switch as IPv4 rows (the host filters name IPv4 addresses only).
 bool Ipv6RowKept(const SettingsRecord& settings, const SocketDetail& socket);

@@ -45,6 +45,7 @@ TEST(CommandLineTest, HelpListsOnlyTheProgramsOwnOptions) {
     const QString help = ParseCommandLine({"tarvex", "--help"}).out;
     EXPECT_FALSE(help.contains(QStringLiteral("platform"))) << help.toStdString();
     EXPECT_TRUE(help.contains(QStringLiteral("--help")));
+    EXPECT_TRUE(help.contains(QStringLiteral("--agent")));
 }
 
 }  // namespace

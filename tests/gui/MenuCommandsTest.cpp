@@ -38,7 +38,10 @@ struct MenuCase {
 TEST_F(MenusTest, MenuBarHasTheExactTexts) {
     Build();
     const MenuCase expected[] = {
-        {"Файл", {"Сохранить Снимок...\tCtrl+S", "Выход"}},
+        // Another host's list and the way back, above "Выход".
+        {"Файл",
+         {"Сохранить Снимок...\tCtrl+S", "Подключиться к хосту...", "Подключиться снова",
+          "Этот компьютер", "-", "Выход"}},
         {"Вид",
          {"Пауза\tF6", "Дальше\tF7", "-", "Все Соединения\tAlt+1", "Только Слушать\tAlt+2",
           "Только Установленые\tAlt+3", "Только Переходные\tAlt+4", "-", "Windows>", "Инструменты",

@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 
+#include "core/Agent.h"
 #include "core/BuildInfo.h"
 #include "core/Texts.h"
 #include "gui/util/QtText.h"
@@ -45,6 +46,9 @@ CommandLineAnswer ParseCommandLine(const QStringList& arguments) {
                                      ToQString(kVersionOptionText));
     parser.addOption(help);
     parser.addOption(version);
+    // Run before this parser is reached (main.cpp); listed here so the help names it.
+    parser.addOption(
+        QCommandLineOption(QString::fromUtf8(kAgentOption + 2), ToQString(kAgentOptionText)));
     for (const QString& name : kQtOptionsWithValue) {
         QCommandLineOption option(name, QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);

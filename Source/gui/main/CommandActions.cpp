@@ -29,6 +29,14 @@ void CommandActions::SetChecked(int command, bool checked) {
     }
 }
 
+void CommandActions::SetHeld(int command, bool held) {
+    State& state = states_[command];
+    state.held = held;
+    for (const auto& action : state.actions) {
+        if (action) Apply(command, state, *action);
+    }
+}
+
 bool CommandActions::Enabled(int command) const {
     const auto it = states_.find(command);
     return it == states_.end() || it->second.enabled;
@@ -45,7 +53,7 @@ std::vector<QAction*> CommandActions::Actions(int command) const {
 }
 
 void CommandActions::Apply(int command, const State& state, QAction& action) {
-    action.setEnabled(state.enabled && IsCommandBuilt(command));
+    action.setEnabled(state.enabled && !state.held && IsCommandBuilt(command));
     if (state.checked) {
         action.setCheckable(true);
         action.setChecked(*state.checked);

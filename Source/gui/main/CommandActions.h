@@ -17,6 +17,8 @@ class CommandActions {
 
     void SetEnabled(int command, bool enabled);
     void SetChecked(int command, bool checked);
+    // A held command stays greyed whatever is asked; released, it takes the state asked for.
+    void SetHeld(int command, bool held);
 
     // The state asked for (before greying of commands not built); true when never set.
     bool Enabled(int command) const;
@@ -26,6 +28,7 @@ class CommandActions {
   private:
     struct State {
         bool enabled = true;
+        bool held = false;
         std::optional<bool> checked;
         std::vector<QPointer<QAction>> actions;
     };

@@ -19,6 +19,8 @@
 #include "core/Layout.h"
 #include "core/Limits.h"
 #include "core/RefreshPacing.h"
+#include "core/Status.h"
+#include "core/TableSource.h"
 #include "gui/dialogs/DialogHost.h"
 #include "gui/dialogs/HelpWindow.h"
 #include "gui/history/HistoryService.h"
@@ -29,6 +31,7 @@
 #include "gui/main/SmallImages.h"
 #include "gui/main/StatusBar.h"
 #include "gui/util/QtText.h"
+#include "gui/workers/AgentLink.h"
 #include "gui/workers/CloseHelperRunner.h"
 #include "gui/workers/LookupPool.h"
 #include "gui/workers/ProbeThreads.h"
@@ -69,7 +72,8 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
       platform_(platform),
       settings_(settings),
       outcome_(outcome),
-      reader_(std::make_unique<ReaderThread>(platform)),
+      tables_(std::make_unique<TableSource>(platform)),
+      reader_(std::make_unique<ReaderThread>(*tables_)),
       monitor_(std::make_unique<ConnectionMonitor>(platform, *this, settings, cache_, *reader_)),
       probes_(std::make_unique<ProbeThreads>()),
       closeHelper_(std::make_unique<CloseHelperRunner>()),
@@ -108,6 +112,7 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
     ConnectPrivilegedClose();
     CreateMenus();
     CreateExtendedActions();
+    CreateRemoteActions();
     CreateAccelerators();
     CreateTrayIcon();
     setGeometry(RestoredGeometry(settings));
@@ -115,6 +120,8 @@ MainWindow::MainWindow(Platform& platform, SettingsRecord& settings, SettingsLoa
 
 MainWindow::~MainWindow() {
     refreshTimer_->stop();
+    // The host's stream ends first: nothing of it arrives while the rest goes.
+    link_.reset();
     // A read still in flight ends here and is dropped; nothing lands after this.
     monitor_->StopReading();
     reader_.reset();
@@ -132,7 +139,14 @@ MainWindow::~MainWindow() {
 }
 
 // Commands whose actions this build does not carry have no handler and do nothing.
-void MainWindow::OnCommand(int command) { commandTable_.Run(command); }
+void MainWindow::OnCommand(int command) {
+    // A key or a double click reaches here even while the command is greyed.
+    if (target_ && ActsOnThisMachine(command)) {
+        ShowStatus(*this, 1, StatusIconHint, "%s", remote_text::kLocalOnly);
+        return;
+    }
+    commandTable_.Run(command);
+}
 
 void MainWindow::ShowFromSecondCopy() {
     // Only a window that sits minimised (in the tray) comes back; a visible one, or one

@@ -14,6 +14,7 @@
 #include "core/ExtendedSettings.h"
 #include "core/HostCache.h"
 #include "core/LookupEngine.h"
+#include "core/RemoteHost.h"
 #include "core/Settings.h"
 #include "core/View.h"
 #include "gui/main/CommandTable.h"
@@ -36,6 +37,8 @@ class DialogHost;
 class HelpWindow;
 class ProbeThreads;
 class CloseHelperRunner;
+class AgentLink;
+class TableSource;
 class LookupPool;
 class HistoryService;
 namespace history {
@@ -133,6 +136,22 @@ class MainWindow : public QMainWindow, public View {
     // At the end of a run: the extended columns' widths (a dragged edge says nothing at once).
     void SaveExtendedLayout();
 
+    // Another host's list through ssh and its agent (RemoteCommands.cpp). The ssh program and
+    // options put before the window's own; tests give their own key and known hosts.
+    QString sshProgram = QStringLiteral("ssh");
+    QStringList sshOptions;
+    // Asks for the host text; tests replace it so nothing blocks. nullopt: cancelled.
+    std::function<std::optional<QString>()> hostTextPresenter;
+    // Attaches to `text` when it is a valid host text, else says why in a warning box; nothing
+    // runs for a refused text.
+    void AttachToHostText(const QString& text);
+    // Back to this computer's list.
+    void DetachFromHost();
+    // The host attached to (user@host[:port]); empty on this computer.
+    QString AttachedHost() const;
+    // Commands that act on this machine only, greyed while another host is shown.
+    static bool ActsOnThisMachine(int command);
+
     // (private members: added by the window's implementation)
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -186,6 +205,15 @@ class MainWindow : public QMainWindow, public View {
     void SaveHistory();
     void OpenHistoryDialog();
     void ShowHelpWindow();
+    // Another host (RemoteCommands.cpp).
+    void CreateRemoteActions();
+    void OnAttachCommand();
+    void Attach(const SshTarget& target);
+    void OnRemoteTables(std::shared_ptr<const SocketSnapshot> tables);
+    void OnStreamFailed(StreamFailure failure, const QString& detail);
+    void HoldLocalCommands(bool held);
+    void UpdateRemoteActions();
+
     // Ping and web query: started on their threads, results shown here (ProbeCommands.cpp).
     void ConnectProbes();
     void OnPingCommand();
@@ -210,6 +238,8 @@ class MainWindow : public QMainWindow, public View {
     SettingsRecord& settings_;
     SettingsLoadOutcome outcome_;
     HostCache cache_;
+    // Where the reader's tables come from: this machine or the host attached to.
+    std::unique_ptr<TableSource> tables_;
     // Goes first in the destructor: its thread ends before the monitor it reports to.
     std::unique_ptr<ReaderThread> reader_;
     std::unique_ptr<ConnectionMonitor> monitor_;
@@ -250,6 +280,13 @@ class MainWindow : public QMainWindow, public View {
     QAction* extendedAction_ = nullptr;  // the menu item and the toolbar button
     QAction* exportCsvAction_ = nullptr;
     QAction* exportJsonAction_ = nullptr;
+    // The host attached to and its stream; none on this computer.
+    std::optional<SshTarget> target_;
+    std::unique_ptr<AgentLink> link_;
+    bool remoteShown_ = false;  // a list of the host has been shown since the link started
+    QAction* attachAction_ = nullptr;
+    QAction* reconnectAction_ = nullptr;
+    QAction* localAction_ = nullptr;
 };
 
 }  // namespace tarvex

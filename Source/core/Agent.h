@@ -1,0 +1,59 @@
+#pragma once
+// The headless agent's decisions: its options, what each refresh reads, the rows it reports and
+// the line it writes for them. The loop that waits, reads and writes lives outside core.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/AgentFormat.h"
+#include "core/ConnectionRead.h"
+
+namespace tarvex {
+
+inline constexpr const char* kAgentOption = "--agent";
+inline constexpr const char* kAgentOptionText =
+    "Без окна: писать список соединений строками JSON (tarvex --agent --help).";
+
+struct AgentOptions {
+    static constexpr uint32_t kMinIntervalMs = 100;
+    static constexpr uint32_t kMaxIntervalMs = 3600000;
+
+    uint32_t intervalMs = 1000;
+    bool ipv6 = false;
+    bool process = false;
+    std::string metricsFile;  // empty: none
+};
+
+struct AgentCommandLine {
+    std::optional<AgentOptions> options;  // nullopt: the run ends with `exitCode`
+    int exitCode = 0;
+    std::string out;  // for standard output (--help)
+    std::string err;  // for standard error (a refused option)
+};
+
+// `args` follow "--agent": --interval MS, --ipv6, --process, --metrics-file PATH, --help.
+AgentCommandLine ParseAgentOptions(const std::vector<std::string>& args);
+
+// The settings the agent's rows are made with: the defaults, UDP listed, nothing filtered.
+SettingsRecord AgentSettings();
+// One refresh's read: both tables and all rows; the sockets' details when IPv6 rows or the
+// holders are asked for.
+ReadRequest AgentReadRequest(const AgentOptions& options);
+// The rows to report from a landed read: IPv6 rows only when asked for, and each row's holder
+// and counters with --process.
+ConnectionList AgentRows(ReadResult& result, const AgentOptions& options);
+
+// The lines of one run: the whole list first, then each refresh's changes against the last.
+class AgentReport {
+  public:
+    std::string Next(ConnectionList rows, int64_t timeMs);
+    const ConnectionList& Rows() const { return last_; }
+
+  private:
+    ConnectionList last_;
+    bool started_ = false;
+};
+
+}  // namespace tarvex

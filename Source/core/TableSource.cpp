@@ -1,0 +1,42 @@
+#include "core/TableSource.h"
+
+namespace tarvex {
+
+void TableSource::SetRemote(std::shared_ptr<const SocketSnapshot> tables) {
+    const std::lock_guard lock(mutex_);
+    remote_ = std::move(tables);
+}
+
+bool TableSource::Remote() const { return Tables() != nullptr; }
+
+std::shared_ptr<const SocketSnapshot> TableSource::Tables() const {
+    const std::lock_guard lock(mutex_);
+    return remote_;
+}
+
+TcpTable TableSource::ReadTcpTable() {
+    if (const auto tables = Tables()) return tables->tcp;
+    return local_.ReadTcpTable();
+}
+
+UdpTable TableSource::ReadUdpTable() {
+    if (const auto tables = Tables()) return tables->udp;
+    return local_.ReadUdpTable();
+}
+
+TcpTable TableSource::ReadTcpTableUnsorted() {
+    if (const auto tables = Tables()) return tables->tcp;
+    return local_.ReadTcpTableUnsorted();
+}
+
+UdpTable TableSource::ReadUdpTableUnsorted() {
+    if (const auto tables = Tables()) return tables->udp;
+    return local_.ReadUdpTableUnsorted();
+}
+
+SocketSnapshot TableSource::ReadSocketSnapshot(const SnapshotOptions& options) {
+    if (const auto tables = Tables()) return *tables;
+    return local_.ReadSocketSnapshot(options);
+}
+
+}  // namespace tarvex
