@@ -16,12 +16,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "agent/AgentTestEnvironment.h"
 #include "core/Commands.h"
 #include "core/Settings.h"
 #include "gui/main/MainWindow.h"
 #include "gui/main/StatusBar.h"
+#include "gui/workers/AgentLink.h"
 #include "platform/LoopbackSockets.h"
 #include "platform/linux/LinuxPlatform.h"
 
@@ -52,6 +54,20 @@ bool HasLocalPort(const ConnectionList& rows, uint16_t port) {
         if (row.Ends().localPort == port) return true;
     }
     return false;
+}
+
+// A host's first list with one listener, port 4321.
+const char* const kGoodList =
+    R"({"version":1,"type":"list","time_ms":1,"rows":[{"protocol":"TCP","family":4,)"
+    R"("local":"10.9.9.9","local_port":4321,"remote":"0.0.0.0","remote_port":0,"state":2,)"
+    R"("remote_text":"*:*","local_text":"10.9.9.9:4321"}]})";
+
+// An "ssh" that runs `script`.
+QString FakeSsh(const QTemporaryDir& dir, const std::string& script) {
+    const QString path = dir.filePath(QStringLiteral("fake-ssh"));
+    WriteText(path, "#!/bin/sh\n" + script + "\n");
+    ::chmod(path.toUtf8().constData(), 0755);
+    return path;
 }
 
 class SshAttachTest : public ::testing::Test {
@@ -225,9 +241,7 @@ TEST(HostText, InjectionIsRefusedBeforeAnythingRuns) {
     settings.refreshInterval = 3600 * 1000;
     // An ssh that leaves a mark when it runs at all.
     const QString marker = dir.filePath(QStringLiteral("ran"));
-    const QString fakeSsh = dir.filePath(QStringLiteral("fake-ssh"));
-    WriteText(fakeSsh, "#!/bin/sh\ntouch '" + marker.toStdString() + "'\n");
-    ::chmod(fakeSsh.toUtf8().constData(), 0755);
+    const QString fakeSsh = FakeSsh(dir, "touch '" + marker.toStdString() + "'");
     const auto window =
         std::make_unique<MainWindow>(platform, settings, SettingsLoadOutcome::Loaded);
     window->warningPresenter = [&warnings](const QString& text) { warnings << text; };
@@ -259,10 +273,7 @@ TEST(HostText, InjectionIsRefusedBeforeAnythingRuns) {
 // The stream's failures without a network: an "ssh" that writes what a broken host would.
 // Each gives one message naming the host and what happened, and the list it had stays.
 TEST(AgentStream, EachFailureSaysOnceWhatHappenedAndKeepsTheList) {
-    const std::string good =
-        R"({"version":1,"type":"list","time_ms":1,"rows":[{"protocol":"TCP","family":4,)"
-        R"("local":"10.9.9.9","local_port":4321,"remote":"0.0.0.0","remote_port":0,"state":2,)"
-        R"("remote_text":"*:*","local_text":"10.9.9.9:4321"}]})";
+    const std::string good = kGoodList;
     struct Case {
         const char* name;
         std::string script;  // after the good list, or instead of it
@@ -287,10 +298,8 @@ TEST(AgentStream, EachFailureSaysOnceWhatHappenedAndKeepsTheList) {
          }) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        const QString fakeSsh = dir.filePath(QStringLiteral("fake-ssh"));
-        WriteText(fakeSsh,
-                  "#!/bin/sh\n" + (c.listFirst ? "echo '" + good + "'\n" : "") + c.script + "\n");
-        ::chmod(fakeSsh.toUtf8().constData(), 0755);
+        const QString fakeSsh =
+            FakeSsh(dir, (c.listFirst ? "echo '" + good + "'\n" : "") + c.script);
         LinuxPlatform platform;
         SettingsRecord settings{};
         DefaultSettings(settings);
@@ -316,6 +325,62 @@ TEST(AgentStream, EachFailureSaysOnceWhatHappenedAndKeepsTheList) {
         window->DetachFromHost();
         EXPECT_TRUE(window->AttachedHost().isEmpty());
     }
+}
+
+}  // namespace
+}  // namespace tarvex::test
+
+namespace tarvex::test {
+namespace {
+
+// A link whose agent stops talking without going away (a hung host, a stalled tunnel).
+TEST(AgentStream, SilenceLongerThanTheLimitIsAFailure) {
+    QTemporaryDir dir;
+    const QString ssh = FakeSsh(dir, "echo '" + std::string(kGoodList) + "'; exec sleep 30");
+    AgentLink link(ssh, {}, 500);
+    int lists = 0;
+    std::vector<StreamFailure> failures;
+    QObject::connect(&link, &AgentLink::TablesArrived, [&lists] { ++lists; });
+    QObject::connect(
+        &link, &AgentLink::StreamFailed,
+        [&failures](StreamFailure failure, const QString&) { failures.push_back(failure); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failures.empty(); }, kWaitMs));
+    QTest::qWait(1200);  // past two more limits: still one failure
+    EXPECT_EQ(lists, 1);
+    EXPECT_EQ(failures, std::vector<StreamFailure>{StreamFailure::Silent});
+    EXPECT_TRUE(link.Failed());
+}
+
+// After a failure, "Подключиться снова" starts the link afresh and the host's list comes.
+TEST(AgentStream, ReconnectingIsOneCommand) {
+    QTemporaryDir dir;
+    const QString ssh =
+        FakeSsh(dir, "echo 'bash: line 1: tarvex: command not found' >&2; exit 127");
+    LinuxPlatform platform;
+    SettingsRecord settings{};
+    DefaultSettings(settings);
+    settings.refreshInterval = 200;
+    const auto window =
+        std::make_unique<MainWindow>(platform, settings, SettingsLoadOutcome::Loaded);
+    window->extendedSettingsFile = dir.filePath(QStringLiteral("extended.ini"));
+    window->Construct();
+    window->sshProgram = ssh;
+    window->AttachToHostText(QStringLiteral("ops@web1"));
+    StatusBar* status = window->findChild<StatusBar*>(QStringLiteral("708"));
+    const QString missing = QString::fromUtf8("на хосте нет tarvex --agent");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->FieldText(1).contains(missing); }, kWaitMs));
+
+    // The agent is installed meanwhile.
+    FakeSsh(dir, "echo '" + std::string(kGoodList) + "'; exec sleep 30");
+    QAction* reconnect = window->findChild<QAction*>(QStringLiteral("reconnect to host"));
+    ASSERT_TRUE(reconnect);
+    ASSERT_TRUE(reconnect->isEnabled());
+    reconnect->trigger();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return HasLocalPort(window->Monitor().Rows(), 4321); }, kWaitMs));
+    EXPECT_FALSE(status->FieldText(1).contains(missing));
+    EXPECT_EQ(window->AttachedHost(), QStringLiteral("ops@web1"));
+    window->DetachFromHost();
 }
 
 }  // namespace
