@@ -70,6 +70,28 @@ QString FakeSsh(const QTemporaryDir& dir, const std::string& script) {
     return path;
 }
 
+// A window attached to "ops@web1" through the "ssh" of `script`, refreshing every 200 ms.
+struct FakeHost {
+    explicit FakeHost(const std::string& script) : ssh(FakeSsh(dir, script)) {
+        DefaultSettings(settings);
+        settings.refreshInterval = 200;
+        window = std::make_unique<MainWindow>(platform, settings, SettingsLoadOutcome::Loaded);
+        window->extendedSettingsFile = dir.filePath(QStringLiteral("extended.ini"));
+        window->Construct();
+        window->sshProgram = ssh;
+        window->AttachToHostText(QStringLiteral("ops@web1"));
+        status = window->findChild<StatusBar*>(QStringLiteral("708"));
+    }
+    QString Status() const { return status->FieldText(1); }
+
+    QTemporaryDir dir;
+    QString ssh;
+    LinuxPlatform platform;
+    SettingsRecord settings{};
+    std::unique_ptr<MainWindow> window;
+    StatusBar* status = nullptr;
+};
+
 class SshAttachTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -297,26 +319,14 @@ TEST(AgentStream, EachFailureSaysOnceWhatHappenedAndKeepsTheList) {
                   false, "ssh не подключился (ssh: connect to host h port 22: Connection refused)"},
          }) {
         SCOPED_TRACE(c.name);
-        QTemporaryDir dir;
-        const QString fakeSsh =
-            FakeSsh(dir, (c.listFirst ? "echo '" + good + "'\n" : "") + c.script);
-        LinuxPlatform platform;
-        SettingsRecord settings{};
-        DefaultSettings(settings);
-        settings.refreshInterval = 200;
-        const auto window =
-            std::make_unique<MainWindow>(platform, settings, SettingsLoadOutcome::Loaded);
-        window->extendedSettingsFile = dir.filePath(QStringLiteral("extended.ini"));
-        window->Construct();
-        window->sshProgram = fakeSsh;
-        window->AttachToHostText(QStringLiteral("ops@web1"));
-        StatusBar* status = window->findChild<StatusBar*>(QStringLiteral("708"));
+        FakeHost host((c.listFirst ? "echo '" + good + "'\n" : "") + c.script);
+        MainWindow* window = host.window.get();
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return status->FieldText(1).contains(QString::fromUtf8(c.message)); }, 30000))
-            << status->FieldText(1).toStdString();
-        EXPECT_TRUE(status->FieldText(1).startsWith(QStringLiteral("ops@web1: ")));
+            [&] { return host.Status().contains(QString::fromUtf8(c.message)); }, 30000))
+            << host.Status().toStdString();
+        EXPECT_TRUE(host.Status().startsWith(QStringLiteral("ops@web1: ")));
         QTest::qWait(600);  // refreshes go on; the message and the list stay
-        EXPECT_TRUE(status->FieldText(1).contains(QString::fromUtf8(c.message)));
+        EXPECT_TRUE(host.Status().contains(QString::fromUtf8(c.message)));
         EXPECT_EQ(HasLocalPort(window->Monitor().Rows(), 4321), c.listFirst);
         if (!c.listFirst) {
             EXPECT_TRUE(window->Monitor().Rows().empty());
@@ -326,12 +336,6 @@ TEST(AgentStream, EachFailureSaysOnceWhatHappenedAndKeepsTheList) {
         EXPECT_TRUE(window->AttachedHost().isEmpty());
     }
 }
-
-}  // namespace
-}  // namespace tarvex::test
-
-namespace tarvex::test {
-namespace {
 
 // A link whose agent stops talking without going away (a hung host, a stalled tunnel).
 TEST(AgentStream, SilenceLongerThanTheLimitIsAFailure) {
@@ -353,32 +357,20 @@ TEST(AgentStream, SilenceLongerThanTheLimitIsAFailure) {
 
 // After a failure, "Подключиться снова" starts the link afresh and the host's list comes.
 TEST(AgentStream, ReconnectingIsOneCommand) {
-    QTemporaryDir dir;
-    const QString ssh =
-        FakeSsh(dir, "echo 'bash: line 1: tarvex: command not found' >&2; exit 127");
-    LinuxPlatform platform;
-    SettingsRecord settings{};
-    DefaultSettings(settings);
-    settings.refreshInterval = 200;
-    const auto window =
-        std::make_unique<MainWindow>(platform, settings, SettingsLoadOutcome::Loaded);
-    window->extendedSettingsFile = dir.filePath(QStringLiteral("extended.ini"));
-    window->Construct();
-    window->sshProgram = ssh;
-    window->AttachToHostText(QStringLiteral("ops@web1"));
-    StatusBar* status = window->findChild<StatusBar*>(QStringLiteral("708"));
+    FakeHost host("echo 'bash: line 1: tarvex: command not found' >&2; exit 127");
+    MainWindow* window = host.window.get();
     const QString missing = QString::fromUtf8("на хосте нет tarvex --agent");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return status->FieldText(1).contains(missing); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.Status().contains(missing); }, kWaitMs));
 
     // The agent is installed meanwhile.
-    FakeSsh(dir, "echo '" + std::string(kGoodList) + "'; exec sleep 30");
+    FakeSsh(host.dir, "echo '" + std::string(kGoodList) + "'; exec sleep 30");
     QAction* reconnect = window->findChild<QAction*>(QStringLiteral("reconnect to host"));
     ASSERT_TRUE(reconnect);
     ASSERT_TRUE(reconnect->isEnabled());
     reconnect->trigger();
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return HasLocalPort(window->Monitor().Rows(), 4321); }, kWaitMs));
-    EXPECT_FALSE(status->FieldText(1).contains(missing));
+    EXPECT_FALSE(host.Status().contains(missing));
     EXPECT_EQ(window->AttachedHost(), QStringLiteral("ops@web1"));
     window->DetachFromHost();
 }

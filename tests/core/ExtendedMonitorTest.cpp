@@ -9,23 +9,10 @@
 #include "core/LookupEngine.h"
 #include "core/MonitorFixture.h"
 #include "core/Texts.h"
+#include "fakes/SocketDetails.h"
 
 namespace tarvex::test {
 namespace {
-
-SocketDetail Detail(bool tcp, int family, const char* local, uint16_t lport, const char* remote,
-                    uint16_t rport, uint32_t state, uint64_t inode) {
-    SocketDetail d;
-    d.tcp = tcp;
-    d.family = static_cast<uint8_t>(family);
-    d.state = state;
-    ::inet_pton(family == 6 ? AF_INET6 : AF_INET, local, d.localAddr.data());
-    ::inet_pton(family == 6 ? AF_INET6 : AF_INET, remote, d.remoteAddr.data());
-    d.localPort = lport;
-    d.remotePort = rport;
-    d.inode = inode;
-    return d;
-}
 
 class ExtendedMonitor : public MonitorFixture {
   protected:

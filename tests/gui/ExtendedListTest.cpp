@@ -17,6 +17,7 @@
 #include "WindowFixture.h"
 #include "core/ChangeTracker.h"
 #include "core/Commands.h"
+#include "fakes/SocketDetails.h"
 #include "gui/extended/ExtendedSettingsStore.h"
 #include "gui/list/ConnectionListView.h"
 #include "gui/list/ConnectionModel.h"
@@ -24,20 +25,6 @@
 
 namespace tarvex::test {
 namespace {
-
-SocketDetail TcpDetail(int family, const char* local, uint16_t localPort, const char* remote,
-                       uint16_t remotePort, uint64_t inode) {
-    SocketDetail d;
-    d.tcp = true;
-    d.family = static_cast<uint8_t>(family);
-    d.state = 5;
-    ::inet_pton(family == 6 ? AF_INET6 : AF_INET, local, d.localAddr.data());
-    ::inet_pton(family == 6 ? AF_INET6 : AF_INET, remote, d.remoteAddr.data());
-    d.localPort = localPort;
-    d.remotePort = remotePort;
-    d.inode = inode;
-    return d;
-}
 
 class ExtendedListTest : public WindowFixture {
   protected:
@@ -432,9 +419,9 @@ TEST_F(ExtendedListTest, TheViewMenusSwitchTurnsTheListBehaviourOnAndOff) {
         Tcp(5, "10.0.0.2", 40002, "10.0.0.9", 443),
     };
     platform.details = {
-        TcpDetail(6, "2001:db8::1", 443, "2001:db8::2", 50000, 1),
-        TcpDetail(4, "10.0.0.2", 40001, "10.0.0.10", 443, 2),
-        TcpDetail(4, "10.0.0.2", 40002, "10.0.0.9", 443, 3),
+        Detail(true, 6, "2001:db8::1", 443, "2001:db8::2", 50000, 5, 1),
+        Detail(true, 4, "10.0.0.2", 40001, "10.0.0.10", 443, 5, 2),
+        Detail(true, 4, "10.0.0.2", 40002, "10.0.0.9", 443, 5, 3),
     };
     BuildShown();
     auto* toggle = window->findChild<QAction*>(QStringLiteral("extended view"));
@@ -451,7 +438,7 @@ TEST_F(ExtendedListTest, TheViewMenusSwitchTurnsTheListBehaviourOnAndOff) {
     EXPECT_EQ(sorted.indexOf("10.0.0.10:443") + 1, sorted.indexOf("[2001:db8::2]:50000"))
         << "IPv4 before IPv6";
 
-    platform.details.push_back(TcpDetail(4, "10.0.0.2", 40003, "10.0.0.5", 443, 4));
+    platform.details.push_back(Detail(true, 4, "10.0.0.2", 40003, "10.0.0.5", 443, 5, 4));
     platform.tcp.entries.push_back(Tcp(5, "10.0.0.2", 40003, "10.0.0.5", 443));
     Tick();
     const int appeared = RowShowing("10.0.0.5:443");

@@ -11,26 +11,12 @@
 #include "WindowFixture.h"
 #include "core/Commands.h"
 #include "core/ExtendedSettings.h"
+#include "fakes/SocketDetails.h"
 #include "gui/dialogs/DialogHost.h"
 #include "gui/extended/ExtendedSettingsStore.h"
 
 namespace tarvex::test {
 namespace {
-
-SocketDetail Detail(bool tcp, int family, const char* local, uint16_t lport, const char* remote,
-                    uint16_t rport, uint32_t state, uint64_t inode, int pid = 0) {
-    SocketDetail d;
-    d.tcp = tcp;
-    d.family = static_cast<uint8_t>(family);
-    d.state = state;
-    ::inet_pton(family == 6 ? AF_INET6 : AF_INET, local, d.localAddr.data());
-    ::inet_pton(family == 6 ? AF_INET6 : AF_INET, remote, d.remoteAddr.data());
-    d.localPort = lport;
-    d.remotePort = rport;
-    d.inode = inode;
-    d.ownerPid = pid;
-    return d;
-}
 
 class ExtendedViewTest : public WindowFixture {
   protected:
