@@ -75,6 +75,31 @@ SocketSnapshot ReadUntil(LinuxPlatform& platform,
     return s;
 }
 
+constexpr std::size_t kMegabyte = 1 << 20;
+
+// Writes a megabyte from `client` while a thread reads it at `server`; false if a write failed.
+bool SendMegabyte(const UniqueFd& client, const UniqueFd& server) {
+    std::thread reader([&server] {
+        std::vector<char> buffer(65536);
+        std::size_t got = 0;
+        while (got < kMegabyte) {
+            const ssize_t n = ::read(server.Get(), buffer.data(), buffer.size());
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+    });
+    const std::vector<char> data(kMegabyte, 'x');
+    std::size_t sent = 0;
+    while (sent < data.size()) {
+        const ssize_t n = ::write(client.Get(), data.data() + sent, data.size() - sent);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+    }
+    if (sent < data.size()) ::shutdown(client.Get(), SHUT_WR);  // lets the reader end
+    reader.join();
+    return sent == data.size();
+}
+
 class ExtendedSockets : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -125,25 +150,7 @@ TEST_F(ExtendedSockets, CountersShowAMegabyteSentOverLoopback) {
     const UniqueFd listener = Listener(AF_INET6, "::1");
     const UniqueFd client = ConnectTo(AF_INET6, "::1", LocalPort(listener));
     const UniqueFd server = Accept(listener);
-    constexpr std::size_t kMegabyte = 1 << 20;
-
-    std::thread reader([&server] {
-        std::vector<char> buffer(65536);
-        std::size_t got = 0;
-        while (got < kMegabyte) {
-            const ssize_t n = ::read(server.Get(), buffer.data(), buffer.size());
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-    });
-    const std::vector<char> data(kMegabyte, 'x');
-    std::size_t sent = 0;
-    while (sent < data.size()) {
-        const ssize_t n = ::write(client.Get(), data.data() + sent, data.size() - sent);
-        ASSERT_GT(n, 0);
-        sent += static_cast<std::size_t>(n);
-    }
-    reader.join();
+    ASSERT_TRUE(SendMegabyte(client, server));
 
     const SocketSnapshot s = ReadUntil(platform, [&](const SocketSnapshot& snap) {
         const SocketDetail* d = Find(snap, true, HostPort(client), HostPort(listener));
@@ -435,24 +442,7 @@ TEST_F(ExtendedSockets, TheListShowsIpv6RowsAndTheirCountersWithinTwoRefreshes) 
     ASSERT_NE(rowOf("localhost:" + std::to_string(HostPort(udp)), "*:*"), nullptr);
     EXPECT_NE(view.status[2].find("IPv4+IPv6"), std::string::npos);
 
-    constexpr std::size_t kMegabyte = 1 << 20;
-    std::thread reader([&server] {
-        std::vector<char> buffer(65536);
-        std::size_t got = 0;
-        while (got < kMegabyte) {
-            const ssize_t n = ::read(server.Get(), buffer.data(), buffer.size());
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-    });
-    const std::vector<char> data(kMegabyte, 'x');
-    std::size_t sent = 0;
-    while (sent < data.size()) {
-        const ssize_t n = ::write(client.Get(), data.data() + sent, data.size() - sent);
-        ASSERT_GT(n, 0);
-        sent += static_cast<std::size_t>(n);
-    }
-    reader.join();
+    ASSERT_TRUE(SendMegabyte(client, server));
 
     monitor.RefreshTick();
     monitor.RefreshTick();
