@@ -1,9 +1,9 @@
 #include "core/Export.h"
 
 #include <charconv>
-#include <cstdio>
 
 #include "core/ExtendedRows.h"
+#include "core/Json.h"
 
 namespace tarvex {
 
@@ -61,21 +61,9 @@ std::string CsvField(const ExportValue& value) {
 }
 
 std::string JsonString(std::string_view text) {
-    std::string out = "\"";
-    for (char c : ValidUtf8(text)) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
+    std::string out;
+    AppendJsonString(out, text);
+    return out;
 }
 
 std::string Field(const ExportValue& value, bool forJson) {

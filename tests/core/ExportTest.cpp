@@ -50,7 +50,7 @@ TEST(JsonText, ValuesAsJsonTypesAndTextEscaped) {
                       {{std::string("x\\y\n\x01"), uint64_t{7}, 1.5, std::monostate{}}}};
     EXPECT_EQ(
         JsonText(table),
-        "[\n  {\"a\": \"x\\\\y\\u000a\\u0001\", \"b \\\"q\\\"\": 7, \"c\": 1.5, \"d\": null}\n]\n");
+        "[\n  {\"a\": \"x\\\\y\\n\\u0001\", \"b \\\"q\\\"\": 7, \"c\": 1.5, \"d\": null}\n]\n");
     EXPECT_EQ(JsonText(ExportTable{{"a"}, {}}), "[]\n");
 }
 
