@@ -1,5 +1,6 @@
 #include "core/ExtendedRows.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/Filters.h"
@@ -177,6 +178,17 @@ void RefreshExtras(RowExtras& extras, const SocketDetail& socket, const std::str
     extras.bytesSent = socket.bytesSent;
     extras.bytesReceived = socket.bytesReceived;
     extras.rttMicros = socket.rttMicros;
+}
+
+SnapshotOptions ExtendedReadOptions(const std::vector<int>& hiddenColumns, bool history) {
+    const auto shown = [&hiddenColumns](int column) {
+        return std::find(hiddenColumns.begin(), hiddenColumns.end(), column) == hiddenColumns.end();
+    };
+    SnapshotOptions options;
+    options.tcpCounters =
+        history || shown(column::Sent) || shown(column::Received) || shown(column::Rtt);
+    options.owners = history || shown(column::Process);
+    return options;
 }
 
 ExtrasSource SourceOf(const SocketDetail& socket) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/ConnectionRows.h"
 #include "core/ExtendedSettings.h"
@@ -59,6 +60,10 @@ struct ExtrasSource {
     bool operator==(const ExtrasSource&) const = default;
 };
 ExtrasSource SourceOf(const SocketDetail& socket);
+
+// What the extended read asks the machine for: the TCP counters only while a column shows them
+// and the holders only while "Процесс" shows, both while the history records them.
+SnapshotOptions ExtendedReadOptions(const std::vector<int>& hiddenColumns, bool history);
 
 // Texts of columns 4..8 ("Процесс" to "Время"); empty for a row without extras.
 std::string ExtendedColumnText(const ConnectionRow& row, int column, int64_t nowMs);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/ExtendedRows.h"
 #include "core/Settings.h"
@@ -101,6 +102,30 @@ TEST_F(Ipv6Rows, TheListsFiltersKeepOrDropThem) {
     settings.viewAll = 0;
     settings.viewEstablished = 1;
     EXPECT_FALSE(Ipv6RowKept(settings, listener)) << "established only";
+}
+
+// Hidden columns are not read for; the history needs everything.
+TEST(ExtendedReadOptions, AskOnlyForWhatIsShownOrRecorded) {
+    struct Case {
+        std::vector<int> hidden;
+        bool history;
+        bool counters;
+        bool owners;
+    };
+    using namespace column;
+    for (const Case& c : std::vector<Case>{
+             {{}, false, true, true},
+             {{Sent, Received, Rtt}, false, false, true},
+             {{Sent, Received}, false, true, true},  // RTT still shown
+             {{Process}, false, true, false},
+             {{Listed}, false, true, true},
+             {{Process, Sent, Received, Rtt, Listed}, false, false, false},
+             {{Process, Sent, Received, Rtt, Listed}, true, true, true},
+         }) {
+        const SnapshotOptions options = ExtendedReadOptions(c.hidden, c.history);
+        EXPECT_EQ(options.tcpCounters, c.counters) << c.hidden.size() << " hidden";
+        EXPECT_EQ(options.owners, c.owners) << c.hidden.size() << " hidden";
+    }
 }
 
 TEST(ExtendedColumns, TextsOfProcessCountersRttAndTime) {

@@ -14,6 +14,7 @@
 #include "fakes/SocketDetails.h"
 #include "gui/dialogs/DialogHost.h"
 #include "gui/extended/ExtendedSettingsStore.h"
+#include "gui/list/ConnectionListView.h"
 
 namespace tarvex::test {
 namespace {
@@ -115,6 +116,35 @@ TEST_F(ExtendedViewTest, AStoredOnComesBackAtTheStartWithItsColumnsAndOrder) {
     EXPECT_TRUE(List()->isColumnHidden(6));
     EXPECT_GT(platform.snapshotReads, 0) << "the first refresh read the details";
     EXPECT_EQ(Field(2), QStringLiteral("5/5 соединения IPv4+IPv6"));
+}
+
+// As the header's menu does: hidden columns are no longer read for, shown ones are again.
+TEST_F(ExtendedViewTest, HiddenColumnsAreNotReadFor) {
+    ExtendedSettings stored;
+    stored.enabled = true;
+    stored.hiddenColumns = {column::Process, column::Sent, column::Received, column::Rtt};
+    ASSERT_TRUE(
+        SaveExtendedSettings(configDir.filePath(QStringLiteral("tarvex-extended.ini")), stored));
+    Build();
+    const auto readAfter = [this](std::vector<int> hidden) {
+        auto* list = static_cast<ConnectionListView*>(List());
+        list->SetHiddenColumns(hidden);
+        list->onLayoutChanged();
+        window->Monitor().RefreshTick();
+        WaitForReads();
+        return platform.lastSnapshotOptions;
+    };
+    SnapshotOptions options = readAfter(stored.hiddenColumns);
+    EXPECT_FALSE(options.tcpCounters);
+    EXPECT_FALSE(options.owners);
+
+    options = readAfter({column::Process, column::Sent, column::Received});
+    EXPECT_TRUE(options.tcpCounters) << "RTT shown again";
+    EXPECT_FALSE(options.owners);
+
+    options = readAfter({});
+    EXPECT_TRUE(options.tcpCounters);
+    EXPECT_TRUE(options.owners);
 }
 
 TEST_F(ExtendedViewTest, ExportWritesTheShownColumnsAsCsvAndJson) {

@@ -14,6 +14,7 @@
 #include "core/Status.h"
 #include "gui/dialogs/DialogHost.h"
 #include "gui/extended/ExtendedSettingsStore.h"
+#include "gui/history/HistoryService.h"
 #include "gui/list/ConnectionListView.h"
 #include "gui/list/ConnectionModel.h"
 #include "gui/list/ConnectionSortFilter.h"
@@ -92,6 +93,7 @@ void MainWindow::Init_ExtendedView() {
     list_->onLayoutChanged = [this] {
         list_->StoreLayout(extendedSettings_);
         SaveExtendedSettings(extendedSettingsFile, extendedSettings_);
+        UpdateExtendedRead();
     };
     if (!extendedSettings_.enabled) return;
     const QSignalBlocker quiet(extendedAction_);
@@ -99,10 +101,18 @@ void MainWindow::Init_ExtendedView() {
     ApplyExtendedView(true);
 }
 
+// Hidden columns cost no reading: the kernel's counters and the search for holders are asked
+// for only while something shows or records them.
+void MainWindow::UpdateExtendedRead() {
+    if (!extendedAction_ || !extendedAction_->isChecked()) return;
+    const bool history = history_ && history_->Settings().enabled;
+    monitor_->SetExtended(true, ExtendedReadOptions(list_->HiddenColumns(), history));
+}
+
 void MainWindow::ApplyExtendedView(bool on) {
-    SnapshotOptions options;
     ConnectionMonitor& monitor = *monitor_;
-    monitor.SetExtended(on, options);
+    monitor.SetExtended(on);
+    UpdateExtendedRead();
     ConnectionModel& model = list_->Model();
     if (on) {
         model.SetExtendedColumns(true, [&monitor] { return monitor.NowMs(); });

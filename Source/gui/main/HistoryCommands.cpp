@@ -15,12 +15,14 @@ void MainWindow::Init_History() {
     history_ = std::make_unique<HistoryService>(*historyRecorder_, historyFiles.database);
     monitor_->SetHistory(historyRecorder_.get());
     history_->Apply(LoadHistorySettings(historyFiles.settings));
+    UpdateExtendedRead();
 }
 
 void MainWindow::ToggleHistory() {
     if (!history_) return;
     history_->SetEnabled(!history_->Settings().enabled);
     SetCommandChecked(cmd::KeepHistory, history_->Settings().enabled);
+    UpdateExtendedRead();
     SaveHistory();
 }
 

@@ -175,6 +175,7 @@ class MainWindow : public QMainWindow, public View {
     void AddExtendedToggle(QToolBar& toolbar);
     void Init_ExtendedView();
     void ApplyExtendedView(bool on);
+    void UpdateExtendedRead();
     void OnExtendedViewToggled(bool on);
     std::optional<QString> AskExportPath(bool json);
     void ExportList(bool json);
