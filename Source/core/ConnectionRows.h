@@ -93,6 +93,9 @@ struct ConnectionRow {
     // Gives the row these extras, leaving any copy made before with what it had.
     RowExtras& SetExtras(RowExtras extras);
 };
+// The list holds one row per socket, tens of thousands of them: an IPv4 row with the extended
+// view off has to stay within the list's memory budget (about 0.1 MB per 1,000 rows).
+static_assert(sizeof(ConnectionRow) <= 104, "an IPv4 row outgrows the list's memory budget");
 
 // The rows of the list in display order; it owns the records.
 using ConnectionList = std::vector<ConnectionRow>;
