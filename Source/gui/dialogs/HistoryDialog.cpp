@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDateTimeEdit>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -20,6 +19,7 @@
 #include "core/Export.h"
 #include "core/HistoryExport.h"
 #include "core/HistoryRecorder.h"
+#include "gui/dialogs/ExportFileDialog.h"
 #include "gui/dialogs/HistoryModel.h"
 #include "platform/Platform.h"
 #include "platform/history/HistoryDatabase.h"
@@ -237,16 +237,9 @@ void HistoryDialog::ShowCount() {
 std::optional<QString> HistoryDialog::AskExportPath(bool json) {
     if (exportPathAsker) return exportPathAsker(json);
     QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(
-        QString::fromUtf8(json ? export_text::kJsonFileType : export_text::kCsvFileType));
-    dialog.setDefaultSuffix(json ? QStringLiteral("json") : QStringLiteral("csv"));
-    dialog.setDirectory(QDir::currentPath());
+    SetUpExportDialog(dialog, json);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty() || files.front().isEmpty()) return std::nullopt;
-    return files.front();
+    return ChosenExportFile(dialog);
 }
 
 void HistoryDialog::Export(bool json) {

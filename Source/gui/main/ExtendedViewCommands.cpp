@@ -1,7 +1,6 @@
 // The extended view: its toggle in the "Вид" menu and on the toolbar, its settings file, and
 // the export of the list as CSV or JSON.
 #include <QAction>
-#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMenuBar>
@@ -13,6 +12,7 @@
 #include "core/ExtendedRows.h"
 #include "core/Status.h"
 #include "gui/dialogs/DialogHost.h"
+#include "gui/dialogs/ExportFileDialog.h"
 #include "gui/extended/ExtendedSettingsStore.h"
 #include "gui/history/HistoryService.h"
 #include "gui/list/ConnectionListView.h"
@@ -149,16 +149,9 @@ void MainWindow::RowValuesChanged() {
 std::optional<QString> MainWindow::AskExportPath(bool json) {
     QFileDialog dialog(this);
     dialog.setObjectName(QStringLiteral("export"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(
-        QString::fromUtf8(json ? export_text::kJsonFileType : export_text::kCsvFileType));
-    dialog.setDefaultSuffix(json ? QStringLiteral("json") : QStringLiteral("csv"));
-    dialog.setDirectory(QDir::currentPath());
+    SetUpExportDialog(dialog, json);
     if (dialogs_->RunBuilt(dialog) != QDialog::Accepted) return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty() || files.front().isEmpty()) return std::nullopt;
-    return files.front();
+    return ChosenExportFile(dialog);
 }
 
 // The rows as the list shows them (its order and quick filter; departed rows are no longer
