@@ -11,15 +11,12 @@
 #include "core/RemoteList.h"
 #include "core/TableSource.h"
 #include "fakes/FakePlatform.h"
+#include "fakes/SocketDetails.h"
 
 namespace tarvex {
 namespace {
 
-std::array<uint8_t, 16> V6(const char* text) {
-    std::array<uint8_t, 16> a{};
-    EXPECT_EQ(::inet_pton(AF_INET6, text, a.data()), 1) << text;
-    return a;
-}
+using test::V6;
 
 SocketDetail Socket(bool tcp, int family, uint32_t state, const char* local, uint16_t lport,
                     const char* remote, uint16_t rport) {

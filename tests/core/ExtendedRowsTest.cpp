@@ -6,15 +6,12 @@
 
 #include "core/ExtendedRows.h"
 #include "core/Settings.h"
+#include "fakes/SocketDetails.h"
 
 namespace tarvex {
 namespace {
 
-std::array<uint8_t, 16> V6(const char* text) {
-    std::array<uint8_t, 16> a{};
-    EXPECT_EQ(::inet_pton(AF_INET6, text, a.data()), 1) << text;
-    return a;
-}
+using test::V6;
 
 TEST(Ipv6Text, ShortestUsualForm) {
     struct Case {
