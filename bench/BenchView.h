@@ -2,6 +2,7 @@
 // A light view for the benchmark: the list goes into the real list model, everything else
 // is only kept, so a tick or rebuild costs what core and the model cost.
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,14 @@ class BenchView : public View {
     int SelectedCount() const override { return 0; }
     void ScrollToTop() override {}
     void RowValuesChanged() override { model_.ExtendedValuesChanged(); }
+    // A window's worth of rows from the top, as a list would show them.
+    std::vector<const ConnectionRow*> RowsOnScreen() const override {
+        std::vector<const ConnectionRow*> rows;
+        for (int row = 0; row < std::min(model_.rowCount(), kRowsOnScreen); ++row) {
+            if (const ConnectionRow* shown = model_.Row(row)) rows.push_back(shown);
+        }
+        return rows;
+    }
     int TopRow() const override { return -1; }
     void SetTopRow(int) override {}
     void SetStatus(int field, int, const std::string& text) override {
@@ -48,6 +57,9 @@ class BenchView : public View {
     const std::string& Status(int field) const { return status_[field]; }
 
   private:
+    // About what a maximised window shows on a 1080-line screen.
+    static constexpr int kRowsOnScreen = 50;
+
     ConnectionModel model_;
     int rowsShown_ = 0;
     std::array<std::string, 4> status_;

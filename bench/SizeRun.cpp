@@ -125,7 +125,7 @@ class Measurements {
         // The extended view as the window shows it, process column included. Its first ticks
         // look through the processes for the sockets' holders, a bounded part each; the timed
         // ticks are the steady state after that.
-        extended_.monitor.SetExtended(true);
+        extended_.monitor.SetExtended(true, ExtendedReadOf({}));
         extended_.view.Model().SetExtendedColumns(true,
                                                   [this] { return extended_.monitor.NowMs(); });
         for (int i = 0; i < kExtendedWarmUpTicks; ++i) extended_.monitor.RefreshTick();

@@ -55,9 +55,15 @@ class ConnectionMonitor {
     void SetHistory(history::HistoryRecorder* history) { history_ = history; }
 
     // The extended view: IPv6 rows and the columns after the fourth. Off, nothing of it is read
-    // or shown. `options` say which details the reads ask for. The caller rebuilds the list.
-    void SetExtended(bool on, SnapshotOptions options = {});
+    // or shown. `read` says which details the reads ask for. The caller rebuilds the list.
+    void SetExtended(bool on, ExtendedRead read = {});
     bool Extended() const { return extended_; }
+    const ExtendedRead& ExtendedReadPlan() const { return extendedRead_; }
+    // Reads the TCP counters of the rows on screen, or of every listed row, between ticks (the
+    // list scrolled, or the export needs them all), after any read in flight; `done` runs
+    // when they are in the rows, or at once while the extended view is off.
+    enum class CounterRows { OnScreen, Listed };
+    void ReadCounters(CounterRows rows, std::function<void()> done = {});
     // Milliseconds on a steady clock, for how long rows have been listed; tests set their own.
     void SetClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
     int64_t NowMs() const { return clock_(); }
@@ -160,6 +166,9 @@ class ConnectionMonitor {
     };
 
     void StartRead(InFlight read);
+    void StartCountersRead();
+    void StartPendingRead();
+    void LandCounters(const ReadResult& result);
     void OnReadLanded(ReadResult result);
     void LandTick(ReadResult& result, const InFlight& read);
     void LandRebuild(ReadResult& result, const InFlight& read);
@@ -168,6 +177,7 @@ class ConnectionMonitor {
     void TakeDetails(ReadResult& result);
     void AttachExtras();
     void RefreshExtendedValues();
+    std::vector<SocketTuple> CountersWanted(CounterRows rows) const;
     uint32_t Ipv6Count(bool withUdp) const;
 
     Platform& platform_;
@@ -199,7 +209,10 @@ class ConnectionMonitor {
     std::chrono::microseconds lastReadDuration_{0};
 
     bool extended_ = false;
-    SnapshotOptions snapshotOptions_;
+    ExtendedRead extendedRead_;
+    // A counters read asked for while another read was in flight, and what waits for it.
+    std::optional<CounterRows> countersPending_;
+    std::vector<std::function<void()>> countersDone_;
     // The details of the last extended read and the names of their holders.
     std::vector<SocketDetail> details_;
     std::unordered_map<int, std::string> programs_;

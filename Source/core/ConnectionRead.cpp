@@ -137,6 +137,12 @@ ReadResult ReadConnections(Platform& platform, const ReadRequest& request) {
     const auto start = Clock::now();
     ReadResult result;
     result.kind = request.kind;
+    if (request.kind == ReadRequest::Kind::Counters) {
+        result.details = platform.ReadTcpCounters(request.snapshotOptions.countersOf);
+        result.duration =
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+        return result;
+    }
     UdpTable udp;
     TcpTable tcp;
     if (ReadTables(platform, request, udp, tcp, result)) BuildRows(request, udp, tcp, result);

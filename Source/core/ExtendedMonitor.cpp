@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "core/ConnectionMonitor.h"
 #include "core/ConnectionRead.h"
@@ -43,9 +44,9 @@ void AddIpv6Rows(const SettingsRecord& settings, const HostCache& cache,
     }
 }
 
-void ConnectionMonitor::SetExtended(bool on, SnapshotOptions options) {
+void ConnectionMonitor::SetExtended(bool on, ExtendedRead read) {
     extended_ = on;
-    snapshotOptions_ = options;
+    extendedRead_ = std::move(read);
     if (on) return;
     details_.clear();
     programs_.clear();
@@ -143,6 +144,47 @@ void ConnectionMonitor::RefreshExtendedValues() {
     extrasSeen_ = std::move(seen);
     if (!sameNames) programsSeen_ = programs_;
     view_.RowValuesChanged();
+}
+
+std::vector<SocketTuple> ConnectionMonitor::CountersWanted(CounterRows rows) const {
+    if (rows == CounterRows::OnScreen) return CounterSockets(view_.RowsOnScreen());
+    std::vector<const ConnectionRow*> listed;
+    listed.reserve(rows_.size());
+    for (const ConnectionRow& row : rows_) listed.push_back(&row);
+    return CounterSockets(listed);
+}
+
+void ConnectionMonitor::ReadCounters(CounterRows rows, std::function<void()> done) {
+    if (stopped_ || !extended_) {
+        if (done) done();
+        return;
+    }
+    if (done) countersDone_.push_back(std::move(done));
+    // Every listed row covers the rows on screen too.
+    if (!countersPending_ || rows == CounterRows::Listed) countersPending_ = rows;
+    if (!reading_) StartCountersRead();
+}
+
+void ConnectionMonitor::StartCountersRead() {
+    ReadRequest request;
+    request.kind = ReadRequest::Kind::Counters;
+    request.snapshotOptions.countersOf = CountersWanted(*std::exchange(countersPending_, {}));
+    inFlight_ = {ReadRequest::Kind::Counters};
+    reading_ = true;
+    reader_.Start(std::move(request),
+                  [this](ReadResult result) { OnReadLanded(std::move(result)); });
+}
+
+// Counters read between ticks go straight into the rows' extras, found by inode.
+void ConnectionMonitor::LandCounters(const ReadResult& result) {
+    if (extended_) {
+        for (const SocketDetail& d : result.details) {
+            const auto found = extrasByInode_.find(d.inode);
+            if (d.hasCounters && found != extrasByInode_.end()) RefreshCounters(*found->second, d);
+        }
+        view_.RowValuesChanged();
+    }
+    for (auto& done : std::exchange(countersDone_, {})) done();
 }
 
 }  // namespace tarvex

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/CloseRequest.h"
 #include "core/Filters.h"
 #include "core/NumberTexts.h"
 #include "core/ServiceTable.h"
@@ -174,21 +175,56 @@ void RefreshExtras(RowExtras& extras, const SocketDetail& socket, const std::str
     }
     extras.pid = socket.ownerPid;
     extras.program = program ? *program : std::string();
+    RefreshCounters(extras, socket);
+}
+
+void RefreshCounters(RowExtras& extras, const SocketDetail& socket) {
     extras.hasCounters = socket.hasCounters;
     extras.bytesSent = socket.bytesSent;
     extras.bytesReceived = socket.bytesReceived;
     extras.rttMicros = socket.rttMicros;
 }
 
-SnapshotOptions ExtendedReadOptions(const std::vector<int>& hiddenColumns, bool history) {
-    const auto shown = [&hiddenColumns](int column) {
-        return std::find(hiddenColumns.begin(), hiddenColumns.end(), column) == hiddenColumns.end();
+ExtendedRead ExtendedReadOf(const ExtendedListState& state) {
+    const auto shown = [&state](int column) {
+        const std::vector<int>& hidden = state.hiddenColumns;
+        return std::find(hidden.begin(), hidden.end(), column) == hidden.end();
     };
-    SnapshotOptions options;
-    options.tcpCounters =
-        history || shown(column::Sent) || shown(column::Received) || shown(column::Rtt);
-    options.owners = history || shown(column::Process);
-    return options;
+    const auto isCounter = [](int column) {
+        return column == column::Sent || column == column::Received || column == column::Rtt;
+    };
+    const bool countersShown = shown(column::Sent) || shown(column::Received) || shown(column::Rtt);
+    ExtendedRead read;
+    read.options.tcpCounters = state.history || isCounter(state.sortColumn) ||
+                               (countersShown && state.quickFilter);
+    read.countersOnScreen = countersShown && !read.options.tcpCounters;
+    read.options.owners = state.history || shown(column::Process);
+    return read;
+}
+
+namespace {
+
+// A row without extras yet (the view just turned on) may still name a socket.
+bool CountersAskable(const ConnectionRow& row) {
+    const RowExtras* extras = row.Extras();
+    return row.protocol == kProtocolTcp && (!extras || extras->inode != 0);
+}
+
+}  // namespace
+
+std::vector<SocketTuple> CounterSockets(std::span<const ConnectionRow* const> rows) {
+    std::vector<SocketTuple> sockets;
+    sockets.reserve(rows.size());
+    for (const ConnectionRow* row : rows) {
+        if (CountersAskable(*row)) sockets.push_back(TupleOfEnds(row->Ends()));
+    }
+    return sockets;
+}
+
+bool CountersMissing(std::span<const ConnectionRow* const> rows) {
+    return std::any_of(rows.begin(), rows.end(), [](const ConnectionRow* row) {
+        return CountersAskable(*row) && (!row->Extras() || !row->Extras()->hasCounters);
+    });
 }
 
 ExtrasSource SourceOf(const SocketDetail& socket) {

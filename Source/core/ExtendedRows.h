@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,8 @@ ConnectionRow Ipv6Row(const SettingsRecord& settings, const SocketDetail& socket
 RowExtras ExtrasOf(const SocketDetail& socket, const std::string* program, int64_t listedSinceMs);
 // Brings the values that change while a row is listed up to date.
 void RefreshExtras(RowExtras& extras, const SocketDetail& socket, const std::string* program);
+// The counters alone, as the socket gives them.
+void RefreshCounters(RowExtras& extras, const SocketDetail& socket);
 
 // What RefreshExtras takes from a socket: a socket found with the same values at the same place
 // of the next read needs no refresh.
@@ -61,9 +64,32 @@ struct ExtrasSource {
 };
 ExtrasSource SourceOf(const SocketDetail& socket);
 
-// What the extended read asks the machine for: the TCP counters only while a column shows them
-// and the holders only while "Процесс" shows, both while the history records them.
-SnapshotOptions ExtendedReadOptions(const std::vector<int>& hiddenColumns, bool history);
+// How the extended list stands, as far as its reads care.
+struct ExtendedListState {
+    std::vector<int> hiddenColumns;
+    bool history = false;      // the history records every socket's counters and holder
+    int sortColumn = -1;       // the column the list is sorted by; -1: the kernel's order
+    bool quickFilter = false;  // text typed in the quick filter, which reads every row's texts
+};
+
+// What the extended read asks the machine for.
+struct ExtendedRead {
+    SnapshotOptions options;
+    // The counters of the rows on screen only, asked for one by one (options.tcpCounters is
+    // off then): no other row's counters are shown, sorted or filtered by.
+    bool countersOnScreen = false;
+};
+
+// The holders only while "Процесс" shows. Every TCP socket's counters while the history
+// records them, the list is sorted by one of them, or the quick filter reads them; else those
+// of the rows on screen while a column shows them; else none.
+ExtendedRead ExtendedReadOf(const ExtendedListState& state);
+
+// The sockets of these rows whose counters can be asked for: TCP rows, except those whose
+// socket has no inode (TIME_WAIT and the like have no counters).
+std::vector<SocketTuple> CounterSockets(std::span<const ConnectionRow* const> rows);
+// Whether one of those sockets' rows shows no counters yet.
+bool CountersMissing(std::span<const ConnectionRow* const> rows);
 
 // Texts of columns 4..8 ("Процесс" to "Время"); empty for a row without extras.
 std::string ExtendedColumnText(const ConnectionRow& row, int column, int64_t nowMs);

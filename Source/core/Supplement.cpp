@@ -56,7 +56,10 @@ void ConnectionMonitor::StartRead(InFlight read) {
     // Paused or not, the history follows the machine, once per tick.
     if (history_ && read.kind == ReadRequest::Kind::Tick) request.history = history_->NextHandOff();
     request.extended = extended_;
-    request.snapshotOptions = snapshotOptions_;
+    request.snapshotOptions = extendedRead_.options;
+    if (extended_ && extendedRead_.countersOnScreen) {
+        request.snapshotOptions.countersOf = CountersWanted(CounterRows::OnScreen);
+    }
     inFlight_ = read;
     reading_ = true;
     reader_.Start(std::move(request),
@@ -76,6 +79,11 @@ void ConnectionMonitor::OnReadLanded(ReadResult result) {
     reading_ = false;
     if (stopped_) return;
     const InFlight read = inFlight_;
+    if (read.kind == ReadRequest::Kind::Counters) {
+        LandCounters(result);
+        StartPendingRead();
+        return;
+    }
     lastReadDuration_ = result.duration;
     if (result.failure) {
         FatalError(view_, platform_, result.failure->step, result.failure->line, __FILE__,
@@ -89,12 +97,20 @@ void ConnectionMonitor::OnReadLanded(ReadResult result) {
     } else if (result.rows) {
         LandRebuild(result, read);
     }
-    if (rebuildPending_ && !reading_) {
+    StartPendingRead();
+    if (readLanded) readLanded(result.duration);
+}
+
+// A rebuild asked for meanwhile goes first; a counters read waits for it.
+void ConnectionMonitor::StartPendingRead() {
+    if (reading_) return;
+    if (rebuildPending_) {
         const bool showCount = std::exchange(showCountPending_, false);
         rebuildPending_ = false;
         StartRead({ReadRequest::Kind::Rebuild, false, false, showCount});
+    } else if (countersPending_) {
+        StartCountersRead();
     }
-    if (readLanded) readLanded(result.duration);
 }
 
 void ConnectionMonitor::LandRebuild(ReadResult& result, const InFlight& read) {

@@ -39,4 +39,9 @@ SocketSnapshot TableSource::ReadSocketSnapshot(const SnapshotOptions& options) {
     return local_.ReadSocketSnapshot(options);
 }
 
+std::vector<SocketDetail> TableSource::ReadTcpCounters(std::span<const SocketTuple> sockets) {
+    if (Remote()) return {};
+    return local_.ReadTcpCounters(sockets);
+}
+
 }  // namespace tarvex

@@ -22,6 +22,8 @@ class TableSource final : public Platform {
     TcpTable ReadTcpTableUnsorted() override;
     UdpTable ReadUdpTableUnsorted() override;
     SocketSnapshot ReadSocketSnapshot(const SnapshotOptions& options) override;
+    // An agent sends every socket's counters with its list: none are asked for alone.
+    std::vector<SocketDetail> ReadTcpCounters(std::span<const SocketTuple> sockets) override;
 
     int SetTcpEntry(const TcpEntry& row) override { return local_.SetTcpEntry(row); }
     int CloseTcpConnection(const SocketTuple& connection) override {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/ConnectionRows.h"
 
@@ -27,6 +28,8 @@ class View {
     virtual void ShowRows(const ConnectionList& rows) = 0;
     // The rows shown are the same, but values of the extended view's columns changed.
     virtual void RowValuesChanged() {}
+    // The rows the user can see now, in no particular order; valid until the list changes.
+    virtual std::vector<const ConnectionRow*> RowsOnScreen() const { return {}; }
     // First selected row from the top, or -1.
     virtual int SelectedIndex() const = 0;
     virtual int SelectedCount() const = 0;

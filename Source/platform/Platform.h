@@ -215,6 +215,9 @@ struct SocketSnapshot {
 struct SnapshotOptions {
     bool tcpCounters = true;  // ask the kernel for each TCP socket's counters
     bool owners = true;       // match sockets to the processes that hold them
+    // Without tcpCounters: the TCP sockets whose counters are still wanted (the rows on
+    // screen), asked for one by one.
+    std::vector<SocketTuple> countersOf;
 };
 
 class Platform {
@@ -278,6 +281,12 @@ class Platform {
         snapshot.tcp = ReadTcpTable();
         snapshot.udp = ReadUdpTable();
         return snapshot;
+    }
+    // The TCP counters of these sockets, asked for each alone: the details of those the
+    // kernel still has, in no particular order. None where the platform has no counters.
+    virtual std::vector<SocketDetail> ReadTcpCounters(std::span<const SocketTuple> sockets) {
+        (void)sockets;
+        return {};
     }
 };
 

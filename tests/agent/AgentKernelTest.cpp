@@ -60,7 +60,7 @@ ConnectionList WindowList(const AgentOptions& options) {
     HostCache cache;
     ConnectionMonitor monitor(platform, view, settings, cache);
     if (options.ipv6 || options.process) {
-        monitor.SetExtended(true, AgentReadRequest(options).snapshotOptions);
+        monitor.SetExtended(true, {AgentReadRequest(options).snapshotOptions});
     }
     monitor.RebuildConnectionList();
     ConnectionList rows = monitor.Rows();

@@ -148,9 +148,9 @@ TEST_F(ExtendedMonitor, TurningItOffGoesBackToTheFaithfulList) {
 }
 
 TEST_F(ExtendedMonitor, ReadOptionsAreHandedToThePlatform) {
-    SnapshotOptions options;
-    options.owners = false;
-    monitor.SetExtended(true, options);
+    ExtendedRead read;
+    read.options.owners = false;
+    monitor.SetExtended(true, read);
     monitor.RebuildConnectionList();
     EXPECT_FALSE(platform.lastSnapshotOptions.owners);
     EXPECT_TRUE(platform.lastSnapshotOptions.tcpCounters);

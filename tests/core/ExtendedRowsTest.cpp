@@ -101,28 +101,84 @@ TEST_F(Ipv6Rows, TheListsFiltersKeepOrDropThem) {
     EXPECT_FALSE(Ipv6RowKept(settings, listener)) << "established only";
 }
 
-// Hidden columns are not read for; the history needs everything.
-TEST(ExtendedReadOptions, AskOnlyForWhatIsShownOrRecorded) {
+// Hidden columns are not read for; the counters are read for the rows on screen unless the
+// order, the quick filter or the history needs every row's.
+TEST(ExtendedReadOf, AsksOnlyForWhatIsShownSortedFilteredOrRecorded) {
+    enum Counters { None, OnScreen, Every };
     struct Case {
         std::vector<int> hidden;
         bool history;
-        bool counters;
+        int sortColumn;
+        bool quickFilter;
+        Counters counters;
         bool owners;
     };
     using namespace column;
+    const std::vector<int> allExtras = {Process, Sent, Received, Rtt, Listed};
     for (const Case& c : std::vector<Case>{
-             {{}, false, true, true},
-             {{Sent, Received, Rtt}, false, false, true},
-             {{Sent, Received}, false, true, true},  // RTT still shown
-             {{Process}, false, true, false},
-             {{Listed}, false, true, true},
-             {{Process, Sent, Received, Rtt, Listed}, false, false, false},
-             {{Process, Sent, Received, Rtt, Listed}, true, true, true},
+             {{}, false, -1, false, OnScreen, true},
+             {{Sent, Received, Rtt}, false, -1, false, None, true},
+             {{Sent, Received}, false, -1, false, OnScreen, true},  // RTT still shown
+             {{Process}, false, -1, false, OnScreen, false},
+             {{Listed}, false, -1, false, OnScreen, true},
+             {allExtras, false, -1, false, None, false},
+             {allExtras, true, -1, false, Every, true},
+             {{}, false, Sent, false, Every, true},
+             {{}, false, Rtt, false, Every, true},
+             {{Rtt}, false, Rtt, false, Every, true},  // hidden after the sort: still ordered
+             {{}, false, Remote, false, OnScreen, true},
+             {{}, false, Listed, false, OnScreen, true},
+             {{}, false, -1, true, Every, true},
+             {{Sent, Received, Rtt}, false, -1, true, None, true},  // filter reads shown texts
          }) {
-        const SnapshotOptions options = ExtendedReadOptions(c.hidden, c.history);
-        EXPECT_EQ(options.tcpCounters, c.counters) << c.hidden.size() << " hidden";
-        EXPECT_EQ(options.owners, c.owners) << c.hidden.size() << " hidden";
+        const ExtendedRead read =
+            ExtendedReadOf({c.hidden, c.history, c.sortColumn, c.quickFilter});
+        const Counters counters = read.options.tcpCounters ? Every
+                                  : read.countersOnScreen  ? OnScreen
+                                                           : None;
+        const auto where = testing::Message() << c.hidden.size() << " hidden, sort "
+                                              << c.sortColumn << ", filter " << c.quickFilter;
+        EXPECT_EQ(counters, c.counters) << where;
+        EXPECT_FALSE(read.options.tcpCounters && read.countersOnScreen) << where;
+        EXPECT_EQ(read.options.owners, c.owners) << where;
     }
+}
+
+// Only TCP rows of a socket that still has an inode have counters to ask for.
+TEST(CounterSockets, TcpRowsWithASocketOnly) {
+    const auto row = [](int16_t protocol, uint64_t inode, bool counted) {
+        ConnectionRow r;
+        r.protocol = protocol;
+        r.record.localAddr = 0x0100007f;
+        r.record.localPort = htons(8080);
+        r.record.remoteAddr = 0x0200007f;
+        r.record.remotePort = htons(50000);
+        r.tcpState = 5;
+        RowExtras& x = r.SetExtras({});
+        x.inode = inode;
+        x.hasCounters = counted;
+        return r;
+    };
+    const ConnectionRow tcp = row(kProtocolTcp, 7, false);
+    const ConnectionRow timeWait = row(kProtocolTcp, 0, false);
+    const ConnectionRow udp = row(kProtocolUdp, 9, false);
+    const ConnectionRow counted = row(kProtocolTcp, 8, true);
+    ConnectionRow plain = tcp;  // listed before the view turned on: no extras yet
+    plain.side.reset();
+
+    const std::vector<const ConnectionRow*> all = {&tcp, &timeWait, &udp, &counted, &plain};
+    const std::vector<SocketTuple> sockets = CounterSockets(all);
+    ASSERT_EQ(sockets.size(), 3u);
+    EXPECT_EQ(sockets[0].family, SocketTuple::Family::Ipv4);
+    EXPECT_EQ(sockets[0].localPort, 8080);
+    EXPECT_EQ(sockets[0].remotePort, 50000);
+    EXPECT_EQ(sockets[0].localAddr[0], 127);
+    EXPECT_EQ(sockets[0].remoteAddr[3], 2);
+    EXPECT_TRUE(CountersMissing(all));
+
+    EXPECT_TRUE(CountersMissing(std::vector<const ConnectionRow*>{&plain}));
+    const std::vector<const ConnectionRow*> done = {&timeWait, &udp, &counted};
+    EXPECT_FALSE(CountersMissing(done)) << "only the counted socket could have counters";
 }
 
 TEST(ExtendedColumns, TextsOfProcessCountersRttAndTime) {

@@ -28,6 +28,18 @@ UdpTable FakePlatform::ReadUdpTable() {
     return udp;
 }
 
+namespace {
+
+// Whether a counters request names this socket, as the kernel's lookup by ends would.
+bool Names(const SocketTuple& t, const SocketDetail& d) {
+    const uint8_t family = t.family == SocketTuple::Family::Ipv6 ? 6 : 4;
+    return d.tcp && d.family == family && d.localAddr == t.localAddr &&
+           d.remoteAddr == t.remoteAddr && d.localPort == t.localPort &&
+           d.remotePort == t.remotePort;
+}
+
+}  // namespace
+
 SocketSnapshot FakePlatform::ReadSocketSnapshot(const SnapshotOptions& options) {
     ++snapshotReads;
     lastSnapshotOptions = options;
@@ -36,7 +48,30 @@ SocketSnapshot FakePlatform::ReadSocketSnapshot(const SnapshotOptions& options) 
     snapshot.udp = udp;
     snapshot.details = details;
     snapshot.processNames = processNames;
+    // As the kernel: counters only where they were asked for.
+    if (!options.tcpCounters) {
+        for (SocketDetail& d : snapshot.details) {
+            if (std::ranges::none_of(options.countersOf, [&d](const SocketTuple& t) {
+                    return Names(t, d);
+                })) {
+                d.hasCounters = false;
+                d.bytesSent = d.bytesReceived = 0;
+                d.rttMicros = 0;
+            }
+        }
+    }
     return snapshot;
+}
+
+std::vector<SocketDetail> FakePlatform::ReadTcpCounters(std::span<const SocketTuple> sockets) {
+    counterRequests.emplace_back(sockets.begin(), sockets.end());
+    std::vector<SocketDetail> counted;
+    for (const SocketDetail& d : details) {
+        if (std::ranges::any_of(sockets, [&d](const SocketTuple& t) { return Names(t, d); })) {
+            counted.push_back(d);
+        }
+    }
+    return counted;
 }
 
 std::optional<std::size_t> FakePlatform::SettingsValueSize() {

@@ -43,6 +43,8 @@ class FakePlatform : public Platform {
     ReverseLookup6Function ReverseLookup6() override { return ScriptedNames::Function6Of(names); }
     // The scripted tables with `details` and `processNames`.
     SocketSnapshot ReadSocketSnapshot(const SnapshotOptions& options) override;
+    // The scripted details of the TCP sockets these name.
+    std::vector<SocketDetail> ReadTcpCounters(std::span<const SocketTuple> sockets) override;
 
     // Scripted state.
     TcpTable tcp{TableStatus::Ok, {}, 0};
@@ -80,6 +82,7 @@ class FakePlatform : public Platform {
     // What was asked.
     int snapshotReads = 0;
     SnapshotOptions lastSnapshotOptions;
+    std::vector<std::vector<SocketTuple>> counterRequests;  // each ReadTcpCounters call
     int statisticsReads = 0;
     std::vector<uint32_t> adapterReads;
     std::vector<TcpEntry> setTcpEntries;

@@ -80,7 +80,7 @@ TEST_F(ExtendedViewTest, OneToggleInTheViewMenuAndBesideTheRefreshButtonOffByDef
 }
 
 TEST_F(ExtendedViewTest, OnShowsNineColumnsIpv6RowsAndCountsBothFamilies) {
-    Build();
+    BuildShown();
     Toggle()->trigger();
     WaitForReads();
     ASSERT_EQ(Model()->columnCount(), 9);
@@ -125,7 +125,7 @@ TEST_F(ExtendedViewTest, HiddenColumnsAreNotReadFor) {
     stored.hiddenColumns = {column::Process, column::Sent, column::Received, column::Rtt};
     ASSERT_TRUE(
         SaveExtendedSettings(configDir.filePath(QStringLiteral("tarvex-extended.ini")), stored));
-    Build();
+    BuildShown();
     const auto readAfter = [this](std::vector<int> hidden) {
         auto* list = static_cast<ConnectionListView*>(List());
         list->SetHiddenColumns(hidden);
@@ -136,14 +136,16 @@ TEST_F(ExtendedViewTest, HiddenColumnsAreNotReadFor) {
     };
     SnapshotOptions options = readAfter(stored.hiddenColumns);
     EXPECT_FALSE(options.tcpCounters);
+    EXPECT_TRUE(options.countersOf.empty());
     EXPECT_FALSE(options.owners);
 
     options = readAfter({column::Process, column::Sent, column::Received});
-    EXPECT_TRUE(options.tcpCounters) << "RTT shown again";
+    EXPECT_FALSE(options.tcpCounters) << "only the rows on screen";
+    EXPECT_FALSE(options.countersOf.empty()) << "RTT shown again";
     EXPECT_FALSE(options.owners);
 
     options = readAfter({});
-    EXPECT_TRUE(options.tcpCounters);
+    EXPECT_FALSE(options.countersOf.empty());
     EXPECT_TRUE(options.owners);
 }
 
@@ -163,6 +165,7 @@ TEST_F(ExtendedViewTest, ExportWritesTheShownColumnsAsCsvAndJson) {
             return int(QDialog::Accepted);
         });
         Export(json)->trigger();
+        WaitForReads();
         EXPECT_EQ(filter, json ? QStringLiteral("JSON (*.json)") : QStringLiteral("CSV (*.csv)"));
         ASSERT_TRUE(platform.files.contains(path.toStdString())) << Field(1).toStdString();
         const QString text = QString::fromStdString(platform.files[path.toStdString()]);
@@ -184,8 +187,69 @@ TEST_F(ExtendedViewTest, ExportWritesTheShownColumnsAsCsvAndJson) {
     });
     platform.replaceFileError = EACCES;
     Export(false)->trigger();
+    WaitForReads();
     EXPECT_TRUE(Field(1).startsWith(QStringLiteral("Экспорт не записан в ")))
         << Field(1).toStdString();
+}
+
+// The counters are read for the rows on screen. Rows scrolled to get theirs once the scrolling
+// rests; sorting by a counter reads every row's, and so does the export.
+TEST_F(ExtendedViewTest, CountersOfTheRowsOnScreenAndOfAllWhenSortedOrExported) {
+    constexpr int kRows = 300;
+    platform.tcp.entries.clear();
+    platform.udp.entries.clear();
+    platform.details.clear();
+    for (int i = 0; i < kRows; ++i) {
+        const auto port = static_cast<uint16_t>(10000 + i);
+        platform.tcp.entries.push_back(Tcp(5, "127.0.0.1", port, "127.0.0.2", 443));
+        SocketDetail d = Detail(true, 4, "127.0.0.1", port, "127.0.0.2", 443, 5, 1000 + i);
+        d.hasCounters = true;
+        d.bytesSent = 1000 * static_cast<uint64_t>(i + 1) + 7;
+        platform.details.push_back(d);
+    }
+    BuildShown();
+    Toggle()->trigger();
+    WaitForReads();
+    auto* list = static_cast<ConnectionListView*>(List());
+    const auto sent = [this](int row) { return Cell(row, column::Sent); };
+    ASSERT_EQ(Model()->rowCount(), kRows);
+    EXPECT_FALSE(sent(0).isEmpty());
+    EXPECT_TRUE(sent(kRows - 1).isEmpty()) << "off screen, not read";
+    EXPECT_FALSE(platform.lastSnapshotOptions.tcpCounters);
+    EXPECT_LT(platform.lastSnapshotOptions.countersOf.size(), std::size_t{kRows});
+
+    list->scrollToBottom();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sent(kRows - 1).isEmpty(); }, 5000));
+    ASSERT_FALSE(platform.counterRequests.empty());
+    EXPECT_LT(platform.counterRequests.back().size(), std::size_t{kRows});
+
+    // Sorted by what was sent, largest first: every row's counters, at once.
+    list->SetSort({column::Sent, true});
+    list->onLayoutChanged();
+    WaitForReads();
+    EXPECT_EQ(platform.counterRequests.back().size(), std::size_t{kRows});
+    EXPECT_EQ(list->ListRow(0), kRows - 1) << "the largest first";
+    for (int row = 0; row < kRows; ++row) ASSERT_FALSE(sent(row).isEmpty()) << row;
+
+    // Back to the kernel's order, scrolled to the end: a tick forgets the top rows' counters,
+    // and the export reads them again.
+    list->SetSort({});
+    list->onLayoutChanged();
+    list->scrollToBottom();
+    window->Monitor().RefreshTick();
+    WaitForReads();
+    EXPECT_TRUE(sent(0).isEmpty());
+    const QString path = configDir.filePath(QStringLiteral("all.json"));
+    window->Dialogs().SetRunner([&path](QDialog& dialog) {
+        dynamic_cast<QFileDialog&>(dialog).selectFile(path);
+        return int(QDialog::Accepted);
+    });
+    Export(true)->trigger();
+    WaitForReads();
+    ASSERT_TRUE(platform.files.contains(path.toStdString())) << Field(1).toStdString();
+    const std::string& text = platform.files[path.toStdString()];
+    EXPECT_NE(text.find("\"Отправлено\": 1007,"), std::string::npos) << "the first row";
+    EXPECT_NE(text.find("\"Отправлено\": 300007,"), std::string::npos) << "the last row";
 }
 
 // What a person and the settings record see of the window after a fixed run of commands.

@@ -173,6 +173,79 @@ TEST_F(ExtendedSockets, CountersShowAMegabyteSentOverLoopback) {
     EXPECT_FALSE(plain->hasCounters);
 }
 
+SocketTuple TupleOf(SocketTuple::Family family, const char* local, uint16_t localPort,
+                    const char* remote, uint16_t remotePort) {
+    SocketTuple t;
+    t.family = family;
+    const int af = family == SocketTuple::Family::Ipv6 ? AF_INET6 : AF_INET;
+    ::inet_pton(af, local, t.localAddr.data());
+    ::inet_pton(af, remote, t.remoteAddr.data());
+    t.localPort = localPort;
+    t.remotePort = remotePort;
+    return t;
+}
+
+const SocketDetail* FindIn(const std::vector<SocketDetail>& details, uint16_t localPort,
+                           uint16_t remotePort) {
+    for (const SocketDetail& d : details) {
+        if (d.tcp && d.localPort == localPort && d.remotePort == remotePort) return &d;
+    }
+    return nullptr;
+}
+
+// The counters of named sockets, asked for one by one: more than one batch of requests, gone
+// sockets among them, both families, a listener; and the snapshot that takes them for the rows
+// on screen while every other socket goes without.
+TEST_F(ExtendedSockets, CountersOfNamedSocketsAreAskedForOneByOne) {
+    using Family = SocketTuple::Family;
+    const UniqueFd listener = Listener(AF_INET, "127.0.0.1");
+    const UniqueFd client = ConnectTo(AF_INET, "127.0.0.1", LocalPort(listener));
+    const UniqueFd server = Accept(listener);
+    ASSERT_TRUE(SendMegabyte(client, server));
+    const UniqueFd listener6 = Listener(AF_INET6, "::1");
+    const UniqueFd client6 = ConnectTo(AF_INET6, "::1", LocalPort(listener6));
+    const UniqueFd server6 = Accept(listener6);
+    const uint16_t port = HostPort(listener);
+    const uint16_t port6 = HostPort(listener6);
+
+    std::vector<SocketTuple> named;
+    for (uint16_t gone = 1; gone <= 70; ++gone) {
+        named.push_back(TupleOf(Family::Ipv4, "127.0.0.1", gone, "127.0.0.1", port));
+    }
+    named[3] = TupleOf(Family::Ipv4, "127.0.0.1", HostPort(client), "127.0.0.1", port);
+    named[40] = TupleOf(Family::Ipv6, "::1", HostPort(client6), "::1", port6);
+    named[69] = TupleOf(Family::Ipv4, "127.0.0.1", port, "0.0.0.0", 0);
+
+    std::vector<SocketDetail> counted;
+    for (int i = 0; i < 100; ++i) {  // the last acknowledgement may still be on its way
+        counted = platform.ReadTcpCounters(named);
+        const SocketDetail* out = FindIn(counted, HostPort(client), port);
+        if (out && out->bytesSent >= kMegabyte) break;
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(counted.size(), 3u) << "the gone sockets are left out";
+    const SocketDetail* out = FindIn(counted, HostPort(client), port);
+    const SocketDetail* out6 = FindIn(counted, HostPort(client6), port6);
+    const SocketDetail* listening = FindIn(counted, port, 0);
+    ASSERT_TRUE(out && out6 && listening);
+    EXPECT_TRUE(out->hasCounters && out6->hasCounters && listening->hasCounters);
+    EXPECT_GE(out->bytesSent, kMegabyte);
+    EXPECT_EQ(out->inode, InodeOf(client.Get()));
+    EXPECT_EQ(out6->family, 6);
+    EXPECT_EQ(out6->inode, InodeOf(client6.Get()));
+
+    SnapshotOptions onScreen;
+    onScreen.tcpCounters = false;
+    onScreen.countersOf = {named[3]};
+    const SocketSnapshot s = platform.ReadSocketSnapshot(onScreen);
+    const SocketDetail* shown = Find(s, true, HostPort(client), port);
+    const SocketDetail* other = Find(s, true, port, HostPort(client));
+    ASSERT_TRUE(shown && other);
+    EXPECT_TRUE(shown->hasCounters);
+    EXPECT_GE(shown->bytesSent, kMegabyte);
+    EXPECT_FALSE(other->hasCounters) << "not named, not asked for";
+}
+
 TEST_F(ExtendedSockets, OwnSocketsAreOursByPidAndName) {
     const UniqueFd listener = Listener(AF_INET6, "::1");
     const SocketSnapshot s = ReadUntil(platform, [&](const SocketSnapshot& snap) {

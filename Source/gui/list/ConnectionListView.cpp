@@ -196,6 +196,23 @@ int ConnectionListView::ListRow(int viewRow) const {
     return source.isValid() ? model_->ListRow(source.row()) : -1;
 }
 
+std::vector<const ConnectionRow*> ConnectionListView::RowsOnScreen() const {
+    std::vector<const ConnectionRow*> rows;
+    const int count = sortFilter_->rowCount();
+    const int height = viewport()->height();
+    if (!listed_ || count == 0 || height <= 0) return rows;
+    const int first = std::max(0, rowAt(0));
+    const int below = rowAt(height - 1);
+    const int last = below < 0 ? count - 1 : below;
+    for (int row = first; row <= last; ++row) {
+        const int listRow = ListRow(row);
+        if (listRow >= 0 && static_cast<std::size_t>(listRow) < listed_->size()) {
+            rows.push_back(&(*listed_)[static_cast<std::size_t>(listRow)]);
+        }
+    }
+    return rows;
+}
+
 std::string_view ConnectionListView::ListedColumn0Text(int listRow) const {
     if (!listed_ || listRow < 0 || static_cast<std::size_t>(listRow) >= listed_->size()) {
         return {};

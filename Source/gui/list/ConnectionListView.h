@@ -49,6 +49,9 @@ class ConnectionListView : public QTableView {
     // The index into the list last given to ShowRows of a row as the view shows it; -1 for a
     // departed row or none.
     int ListRow(int viewRow) const;
+    // The rows of the list last given to ShowRows that the viewport shows now, departed rows
+    // left out.
+    std::vector<const ConnectionRow*> RowsOnScreen() const;
     // Column-0 text of an index into the list last given to ShowRows.
     std::string_view ListedColumn0Text(int listRow) const;
 

@@ -3,7 +3,10 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolBar>
 #include <span>
 
@@ -18,6 +21,7 @@
 #include "gui/list/ConnectionListView.h"
 #include "gui/list/ConnectionModel.h"
 #include "gui/list/ConnectionSortFilter.h"
+#include "gui/list/QuickFilterField.h"
 #include "gui/main/MainWindow.h"
 #include "gui/main/MenuBuilder.h"
 #include "gui/util/QtText.h"
@@ -27,6 +31,8 @@ namespace tarvex {
 namespace {
 
 constexpr const char* kToggleText = "Расширенный вид";
+// How long the list rests from scrolling before the rows on screen are read for.
+constexpr int kCountersOnScreenRestMs = 100;
 
 // The menu of the bar that holds `command`.
 QMenu* MenuHolding(QMenuBar& bar, int command) {
@@ -95,18 +101,58 @@ void MainWindow::Init_ExtendedView() {
         SaveExtendedSettings(extendedSettingsFile, extendedSettings_);
         UpdateExtendedRead();
     };
+    connect(quickFilter_, &QLineEdit::textChanged, this, &MainWindow::UpdateExtendedRead);
+    countersOnScreenTimer_ = new QTimer(this);
+    countersOnScreenTimer_->setSingleShot(true);
+    countersOnScreenTimer_->setInterval(kCountersOnScreenRestMs);
+    connect(countersOnScreenTimer_, &QTimer::timeout, this, &MainWindow::AskCountersOnScreen);
+    const auto rowsMoved = [this] { RowsOnScreenMoved(); };
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, rowsMoved);
+    const QAbstractItemModel* shown = list_->model();
+    connect(shown, &QAbstractItemModel::modelReset, this, rowsMoved);
+    connect(shown, &QAbstractItemModel::layoutChanged, this, rowsMoved);
+    connect(shown, &QAbstractItemModel::rowsInserted, this, rowsMoved);
+    connect(shown, &QAbstractItemModel::rowsRemoved, this, rowsMoved);
     if (!extendedSettings_.enabled) return;
     const QSignalBlocker quiet(extendedAction_);
     extendedAction_->setChecked(true);
     ApplyExtendedView(true);
 }
 
-// Hidden columns cost no reading: the kernel's counters and the search for holders are asked
-// for only while something shows or records them.
+// Hidden columns cost no reading, and counters only the rows on screen unless the list is
+// sorted or filtered by them or the history records them.
 void MainWindow::UpdateExtendedRead() {
     if (!extendedAction_ || !extendedAction_->isChecked()) return;
-    const bool history = history_ && history_->Settings().enabled;
-    monitor_->SetExtended(true, ExtendedReadOptions(list_->HiddenColumns(), history));
+    const bool everyBefore = monitor_->ExtendedReadPlan().options.tcpCounters;
+    ExtendedListState state;
+    state.hiddenColumns = list_->HiddenColumns();
+    state.history = history_ && history_->Settings().enabled;
+    state.sortColumn = list_->Sort().column;
+    state.quickFilter = !quickFilter_->text().isEmpty();
+    const ExtendedRead read = ExtendedReadOf(state);
+    monitor_->SetExtended(true, read);
+    // The order and the filter take every row's counters now, not at the next tick.
+    if (read.options.tcpCounters && !everyBefore) {
+        monitor_->ReadCounters(ConnectionMonitor::CounterRows::Listed);
+    } else if (read.countersOnScreen) {
+        RowsOnScreenMoved();
+    }
+}
+
+void MainWindow::RowsOnScreenMoved() {
+    if (countersOnScreenTimer_) countersOnScreenTimer_->start();
+}
+
+void MainWindow::AskCountersOnScreen() {
+    if (!monitor_->Extended() || !monitor_->ExtendedReadPlan().countersOnScreen) return;
+    if (CountersMissing(list_->RowsOnScreen())) {
+        monitor_->ReadCounters(ConnectionMonitor::CounterRows::OnScreen);
+    }
+}
+
+std::vector<const ConnectionRow*> MainWindow::RowsOnScreen() const {
+    if (!list_) return {};
+    return list_->RowsOnScreen();
 }
 
 void MainWindow::ApplyExtendedView(bool on) {
@@ -159,6 +205,16 @@ std::optional<QString> MainWindow::AskExportPath(bool json) {
 void MainWindow::ExportList(bool json) {
     const std::optional<QString> path = AskExportPath(json);
     if (!path) return;
+    // Rows off screen may hold counters of an earlier tick, or none: all are read first.
+    if (monitor_->ExtendedReadPlan().countersOnScreen) {
+        monitor_->ReadCounters(ConnectionMonitor::CounterRows::Listed,
+                               [this, file = *path, json] { WriteExport(file, json); });
+        return;
+    }
+    WriteExport(*path, json);
+}
+
+void MainWindow::WriteExport(const QString& path, bool json) {
     const ConnectionModel& model = list_->Model();
     const QAbstractItemModel* shown = list_->model();
     ConnectionList rows;
@@ -175,7 +231,7 @@ void MainWindow::ExportList(bool json) {
     }
     const ExportTable table = ExportTableOf(rows, columns, monitor_->NowMs());
     const std::string text = json ? JsonText(table) : CsvText(table);
-    const std::string file = path->toStdString();
+    const std::string file = path.toStdString();
     const int error = platform_.ReplaceFile(file, std::as_bytes(std::span(text)));
     if (error != 0) {
         ShowStatus(*this, 1, StatusIconError, export_text::kNotWritten, file.c_str(),

@@ -81,7 +81,10 @@ void MainWindow::Init_LV() {
     for (int column = 0; column < ConnectionModel::kColumnCount; ++column) {
         list_->setColumnWidth(column, std::max(0, settings_.columnWidth[column]));
     }
-    list_->onResized = [this] { SetColumn0Width(); };
+    list_->onResized = [this] {
+        SetColumn0Width();
+        RowsOnScreenMoved();
+    };
     ConnectListSignals();
     list_->show();
     Init_QuickFilter();

@@ -130,6 +130,7 @@ class MainWindow : public QMainWindow, public View {
     // The extended view's list behaviour and its quick filter field, on or off.
     void SetExtendedView(bool on);
     void RowValuesChanged() override;
+    std::vector<const ConnectionRow*> RowsOnScreen() const override;
     // The extended view's settings file; empty until construction puts it beside the
     // settings record. Tests set their own before Construct.
     QString extendedSettingsFile;
@@ -176,9 +177,13 @@ class MainWindow : public QMainWindow, public View {
     void Init_ExtendedView();
     void ApplyExtendedView(bool on);
     void UpdateExtendedRead();
+    void AskCountersOnScreen();
+    // Other rows may be on screen now (scrolled, resized, a new list).
+    void RowsOnScreenMoved();
     void OnExtendedViewToggled(bool on);
     std::optional<QString> AskExportPath(bool json);
     void ExportList(bool json);
+    void WriteExport(const QString& path, bool json);
 
     // One refresh; the timer is set for the next when its read lands (MainWindow.cpp).
     void OnRefreshTimer();
@@ -281,6 +286,8 @@ class MainWindow : public QMainWindow, public View {
     QAction* extendedAction_ = nullptr;  // the menu item and the toolbar button
     QAction* exportCsvAction_ = nullptr;
     QAction* exportJsonAction_ = nullptr;
+    // Rows that scrolled onto the screen get their counters when the scrolling rests.
+    QTimer* countersOnScreenTimer_ = nullptr;
     // The host attached to and its stream; none on this computer.
     std::optional<SshTarget> target_;
     std::unique_ptr<AgentLink> link_;

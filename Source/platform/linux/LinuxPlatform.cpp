@@ -116,6 +116,24 @@ void TablesOfDetails(const std::vector<SocketDetail>& details, TcpTable& tcp, Ud
     }
 }
 
+// The counters asked for alone, given to the dump's details of the same sockets.
+void TakeCounters(const std::vector<SocketDetail>& counted, std::vector<SocketDetail>& details) {
+    std::unordered_map<uint64_t, const SocketDetail*> byInode;
+    for (const SocketDetail& c : counted) {
+        if (c.hasCounters && c.inode != 0) byInode.emplace(c.inode, &c);
+    }
+    if (byInode.empty()) return;
+    for (SocketDetail& d : details) {
+        if (!d.tcp || d.inode == 0) continue;
+        const auto found = byInode.find(d.inode);
+        if (found == byInode.end()) continue;
+        d.hasCounters = true;
+        d.bytesSent = found->second->bytesSent;
+        d.bytesReceived = found->second->bytesReceived;
+        d.rttMicros = found->second->rttMicros;
+    }
+}
+
 }  // namespace
 
 SocketSnapshot LinuxPlatform::ReadSocketSnapshot(const SnapshotOptions& options) {
@@ -144,12 +162,22 @@ SocketSnapshot LinuxPlatform::ReadSocketSnapshot(const SnapshotOptions& options)
     lastTcpCount_ = snapshot.tcp.entries.size();
     if (udpRead) lastUdpCount_ = snapshot.udp.entries.size();
 
+    if (!options.tcpCounters && !options.countersOf.empty()) {
+        TakeCounters(ReadTcpCounters(options.countersOf), details);
+    }
     if (options.owners) {
         if (!owners_) owners_ = std::make_unique<SocketOwners>(options_.procRoot);
         owners_->Fill(details);
         snapshot.processNames = owners_->Names();
     }
     return snapshot;
+}
+
+std::vector<SocketDetail> LinuxPlatform::ReadTcpCounters(std::span<const SocketTuple> sockets) {
+    std::vector<SocketDetail> counted;
+    // Counters are extras: a refused request leaves the sockets without them.
+    if (options_.useNetlink && diag_.ReadCounters(sockets, counted) != 0) counted.clear();
+    return counted;
 }
 
 // Deleting the entry is the only change a TCP entry can take here.

@@ -48,6 +48,7 @@ class LinuxPlatform : public Platform {
     ReverseLookupFunction ReverseLookup() override;
     ReverseLookup6Function ReverseLookup6() override;
     SocketSnapshot ReadSocketSnapshot(const SnapshotOptions& options) override;
+    std::vector<SocketDetail> ReadTcpCounters(std::span<const SocketTuple> sockets) override;
 
     // The file that stands in for the registry value.
     std::string SettingsFilePath() const;

@@ -134,9 +134,14 @@ SockDiagBatch Broken() { return {SockDiagBatch::Status::Error, EBADMSG, false}; 
 // INT_MIN would overflow).
 int ErrnoOf(int code) { return code < 0 && code >= -4095 ? -code : EBADMSG; }
 
+// A dump ends at the first error the kernel answers.
+constexpr auto kErrorEnds = [](int) { return false; };
+
 // Walks the messages of one datagram and hands each socket's message and attributes to `fn`.
-template <class Fn>
-SockDiagBatch Walk(std::span<const std::byte> buffer, DiagReply expected, Fn&& fn) {
+// `goOn(errno)` says whether an error answer leaves the rest of the datagram to read.
+template <class Fn, class GoOn = decltype(kErrorEnds)>
+SockDiagBatch Walk(std::span<const std::byte> buffer, DiagReply expected, Fn&& fn,
+                   GoOn goOn = kErrorEnds) {
     SockDiagBatch batch;
     // Another process may send to our port; only the kernel answers a dump.
     if (expected.senderPort != 0) return batch;
@@ -169,7 +174,7 @@ SockDiagBatch Walk(std::span<const std::byte> buffer, DiagReply expected, Fn&& f
         if (header.nlmsg_type == NLMSG_ERROR) {
             if (payload.size() < sizeof(int)) return Broken();
             const int error = Load<int>(payload);
-            if (error != 0)
+            if (error != 0 && !goOn(ErrnoOf(error)))
                 return {SockDiagBatch::Status::Error, ErrnoOf(error), batch.interrupted};
         } else if (header.nlmsg_type == SOCK_DIAG_BY_FAMILY ||
                    header.nlmsg_type == TCPDIAG_GETSOCK) {
@@ -214,6 +219,25 @@ SockDiagBatch ParseDetailDiag(std::span<const std::byte> buffer, DiagReply expec
         }
         if (tcp) ReadCounters(attrs, d);
     });
+}
+
+SockDiagBatch ParseExactDetails(std::span<const std::byte> buffer, DiagReply expected,
+                                std::vector<SocketDetail>& out, std::size_t& answers) {
+    const auto socket = [&](const inet_diag_msg& msg, std::span<const std::byte> attrs) {
+        ++answers;
+        SocketDetail& d = out.emplace_back();
+        if (!ToDetail(msg, true, d)) {
+            out.pop_back();
+            return;
+        }
+        ReadCounters(attrs, d);
+    };
+    // A socket gone since the dump is answered ENOENT; the others still come.
+    const auto gone = [&answers](int error) {
+        ++answers;
+        return error == ENOENT;
+    };
+    return Walk(buffer, expected, socket, gone);
 }
 
 SockDiagBatch ParseDiagSocket(std::span<const std::byte> buffer, DiagReply expected,

@@ -43,6 +43,11 @@ SockDiagBatch ParseUdpDiag(std::span<const std::byte> buffer, DiagReply expected
 // is there. TCP sockets in a state the table has no number for are passed over.
 SockDiagBatch ParseDetailDiag(std::span<const std::byte> buffer, DiagReply expected, bool tcp,
                               std::vector<SocketDetail>& out);
+// The answers to exact TCP requests with INET_DIAG_INFO, one message each: the socket with its
+// counters, or an error. `answers` counts both. A socket that is gone (ENOENT) leaves the
+// rest to read; any other error ends the batch.
+SockDiagBatch ParseExactDetails(std::span<const std::byte> buffer, DiagReply expected,
+                                std::vector<SocketDetail>& out, std::size_t& answers);
 // One socket as the kernel names it in an answer to an exact request.
 struct DiagSocket {
     uint8_t family = 0;                   // AF_INET or AF_INET6

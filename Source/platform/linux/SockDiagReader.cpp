@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 
@@ -60,8 +61,33 @@ int SendRequest(int fd, uint32_t sequence, int family, int protocol, uint32_t st
     return SendToKernel(fd, &request, sizeof(request));
 }
 
+// Exact requests sent at once: the kernel queues every answer before the send returns, and
+// this many stay well inside the socket's receive buffer.
+constexpr std::size_t kExactBatch = 32;
+
+// The request for one TCP socket by its ends, with its counters.
+DiagRequest ExactRequest(const SocketTuple& socket, uint32_t sequence) {
+    DiagRequest request{};
+    request.header.nlmsg_len = sizeof(request);
+    request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    request.header.nlmsg_flags = NLM_F_REQUEST;
+    request.header.nlmsg_seq = sequence;
+    const bool v6 = socket.family == SocketTuple::Family::Ipv6;
+    request.body.sdiag_family = v6 ? AF_INET6 : AF_INET;
+    request.body.sdiag_protocol = IPPROTO_TCP;
+    request.body.idiag_states = kAllStates;
+    request.body.idiag_ext = static_cast<uint8_t>(1u << (INET_DIAG_INFO - 1));
+    request.body.id.idiag_sport = htons(socket.localPort);
+    request.body.id.idiag_dport = htons(socket.remotePort);
+    std::memcpy(request.body.id.idiag_src, socket.localAddr.data(), v6 ? 16 : 4);
+    std::memcpy(request.body.id.idiag_dst, socket.remoteAddr.data(), v6 ? 16 : 4);
+    request.body.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    request.body.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    return request;
+}
+
 // One datagram into `buffer`; its length, or -errno. `senderPort` tells who sent it.
-ssize_t Receive(int fd, std::byte* buffer, uint32_t& senderPort) {
+ssize_t Receive(int fd, std::byte* buffer, uint32_t& senderPort, int flags = 0) {
     while (true) {
         iovec io{buffer, kBufferSize};
         sockaddr_nl sender{};
@@ -70,7 +96,7 @@ ssize_t Receive(int fd, std::byte* buffer, uint32_t& senderPort) {
         message.msg_namelen = sizeof(sender);
         message.msg_iov = &io;
         message.msg_iovlen = 1;
-        const ssize_t got = ::recvmsg(fd, &message, 0);
+        const ssize_t got = ::recvmsg(fd, &message, flags);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return -errno;
         if (message.msg_flags & MSG_TRUNC) return -EMSGSIZE;
@@ -100,6 +126,45 @@ int SockDiagReader::ReadDetails(bool tcp, bool withCounters, std::vector<SocketD
     const int error = Read(tcp ? IPPROTO_TCP : IPPROTO_UDP, kAllStates, parse, out);
     extensions_ = 0;
     return error;
+}
+
+int SockDiagReader::ReadCounters(std::span<const SocketTuple> sockets,
+                                 std::vector<SocketDetail>& out) {
+    out.clear();
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::byte[]>(kBufferSize);
+    if (!fd_) {
+        fd_.Reset(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+        if (!fd_) return errno;
+    }
+    std::vector<DiagRequest> requests;
+    requests.reserve(std::min(sockets.size(), kExactBatch));
+    while (!sockets.empty()) {
+        const auto batch = sockets.first(std::min(sockets.size(), kExactBatch));
+        sockets = sockets.subspan(batch.size());
+        const uint32_t sequence = ++lastSequence_;
+        requests.clear();
+        for (const SocketTuple& socket : batch) requests.push_back(ExactRequest(socket, sequence));
+        if (const int error = SendToKernel(fd_.Get(), requests.data(),
+                                           requests.size() * sizeof(DiagRequest))) {
+            return error;
+        }
+        // Every answer is queued by now: an empty socket means none is left to come.
+        std::size_t answers = 0;
+        while (answers < batch.size()) {
+            uint32_t senderPort = 0;
+            const ssize_t got = Receive(fd_.Get(), buffer_.get(), senderPort, MSG_DONTWAIT);
+            if (got == -EAGAIN) break;
+            if (got <= 0) {
+                fd_.Reset();
+                return got < 0 ? static_cast<int>(-got) : EIO;
+            }
+            const SockDiagBatch parsed = ParseExactDetails(
+                std::span<const std::byte>(buffer_.get(), static_cast<std::size_t>(got)),
+                DiagReply{senderPort, sequence}, out, answers);
+            if (parsed.status == SockDiagBatch::Status::Error) return parsed.error;
+        }
+    }
+    return 0;
 }
 
 template <class Entry, class Parse>

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -24,6 +25,10 @@ class SockDiagReader {
     // Every TCP (or UDP) socket of both families with what the extended view shows; the TCP
     // counters are asked of the kernel only when `withCounters`.
     int ReadDetails(bool tcp, bool withCounters, std::vector<SocketDetail>& out);
+
+    // The counters of these TCP sockets, each asked for by its ends: `out` gets the details of
+    // those the kernel still has. 0, or the errno that stopped the asking.
+    int ReadCounters(std::span<const SocketTuple> sockets, std::vector<SocketDetail>& out);
 
   private:
     template <class Entry, class Parse>
