@@ -19,6 +19,8 @@ enum Measure : int {
     kDumpDistinct,     // the netlink dump of those tables
     kRebuildUncached,  // RebuildConnectionList asking a lookup for every remote address
     kTickExtended,     // the tick with the extended view on, its process column shown
+    kTickExtendedAll,  // the same sorted by a counter column: every TCP socket's counters
+    kCountersListed,   // every listed row's counters asked one by one (export, sort switch)
     // The headless agent's refresh: read, rows, the change against the last one, its line.
     kAgentRefresh,         // plain
     kAgentRefreshProcess,  // with --ipv6 --process
@@ -37,6 +39,8 @@ inline constexpr std::array<std::string_view, kMeasureCount> kMeasureNames = {
     "netlink_dump_distinct",
     "rebuild_uncached",
     "tick_extended",
+    "tick_extended_all",
+    "counters_listed",
     "agent_refresh",
     "agent_refresh_process",
 };

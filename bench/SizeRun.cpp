@@ -125,10 +125,16 @@ class Measurements {
         // The extended view as the window shows it, process column included. Its first ticks
         // look through the processes for the sockets' holders, a bounded part each; the timed
         // ticks are the steady state after that.
-        extended_.monitor.SetExtended(true, ExtendedReadOf({}));
-        extended_.view.Model().SetExtendedColumns(true,
-                                                  [this] { return extended_.monitor.NowMs(); });
-        for (int i = 0; i < kExtendedWarmUpTicks; ++i) extended_.monitor.RefreshTick();
+        // Its counters are read for the rows on screen; sorted by one of them, for every row.
+        ExtendedListState sorted;
+        sorted.sortColumn = column::Sent;
+        for (auto [parts, state] : {std::pair{&extended_, ExtendedListState{}},
+                                    std::pair{&extendedAll_, sorted}}) {
+            Monitored& m = *parts;
+            m.monitor.SetExtended(true, ExtendedReadOf(state));
+            m.view.Model().SetExtendedColumns(true, [&m] { return m.monitor.NowMs(); });
+            for (int i = 0; i < kExtendedWarmUpTicks; ++i) m.monitor.RefreshTick();
+        }
     }
 
     void RegisterAll() {
@@ -137,6 +143,12 @@ class Measurements {
         Register(kTick, [this](benchmark::State& state) { TimeQuietTick(state, parts_); });
         Register(kTickExtended,
                  [this](benchmark::State& state) { TimeQuietTick(state, extended_); });
+        Register(kTickExtendedAll,
+                 [this](benchmark::State& state) { TimeQuietTick(state, extendedAll_); });
+        Register(kCountersListed, [this] {
+            extended_.monitor.ReadCounters(ConnectionMonitor::CounterRows::Listed);
+            return 0.0;
+        });
         Register(kRebuild, [this] {
             parts_.monitor.RebuildConnectionList();
             return 0.0;
@@ -250,6 +262,7 @@ class Measurements {
     int repetitions_;
     Monitored parts_;
     Monitored extended_;
+    Monitored extendedAll_;
     LinuxPlatform proc_{ProcOnly()};
     int tickRetries_ = 0;
 };

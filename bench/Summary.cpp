@@ -72,8 +72,8 @@ void PrintAgentCost(std::ostream& out, const std::vector<SizeResult>& results) {
     }
 }
 
-// What the extended view adds to a quiet tick: its own dump with the TCP counters, the IPv6
-// sockets, the process map kept up to date, and the counters brought to every row.
+// What the extended view adds to a quiet tick: its own dump, the IPv6 sockets, the process map
+// kept up to date, and the counters of the rows on screen; sorted by a counter, every row's.
 void PrintExtendedCost(std::ostream& out, const std::vector<SizeResult>& results) {
     out << "extended view, quiet tick (wall / CPU, ms):\n";
     for (const SizeResult& r : results) {
@@ -84,6 +84,13 @@ void PrintExtendedCost(std::ostream& out, const std::vector<SizeResult>& results
             "  %d sockets: off %.2f / %.2f, on %.2f / %.2f, extra %.2f ms per tick (%+.0f %%)\n",
             r.Sockets(), off / 1000, r.medianCpuUs[kTick] / 1000, on / 1000,
             r.medianCpuUs[kTickExtended] / 1000, (on - off) / 1000, 100.0 * (on - off) / off);
+        const double all = r.medianUs[kTickExtendedAll];
+        if (all <= 0) continue;
+        out << Format(
+            "    sorted by a counter (every row's): %.2f / %.2f (%+.0f %%); every listed row's "
+            "counters asked alone: %.2f ms\n",
+            all / 1000, r.medianCpuUs[kTickExtendedAll] / 1000, 100.0 * (all - off) / off,
+            r.medianUs[kCountersListed] / 1000);
     }
 }
 

@@ -282,8 +282,9 @@ class Platform {
         snapshot.udp = ReadUdpTable();
         return snapshot;
     }
-    // The TCP counters of these sockets, asked for each alone: the details of those the
-    // kernel still has, in no particular order. None where the platform has no counters.
+    // The TCP counters of these sockets: the details of those the kernel still has, in no
+    // particular order, and for a long list maybe of other TCP sockets too. None where the
+    // platform has no counters.
     virtual std::vector<SocketDetail> ReadTcpCounters(std::span<const SocketTuple> sockets) {
         (void)sockets;
         return {};

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "core/ConnectionMonitor.h"
+#include "core/ExtendedRows.h"
 #include "core/HostCache.h"
 #include "core/LookupEngine.h"
 #include "core/Settings.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/FakeView.h"
+#include "fakes/SocketDetails.h"
 
 namespace tarvex::test {
 namespace {
@@ -213,6 +215,59 @@ TEST_F(ReadInFlightTest, LandedRowsAskForTheNamesTheCacheStillLacks) {
     reader.Land();
     EXPECT_EQ(resolver.started, (std::vector<uint32_t>{Addr("192.0.2.3"), Addr("192.0.2.2")}));
     EXPECT_EQ(view.rows[1].remote, "192.0.2.1:https") << "built from the cache as it was";
+}
+
+}  // namespace
+}  // namespace tarvex::test
+
+namespace tarvex::test {
+namespace {
+
+// Counters read between ticks: the tick names the rows on screen; a read for every row waits
+// for the read in flight and for a rebuild asked for meanwhile, then reaches the rows.
+TEST_F(ReadInFlightTest, CountersBetweenTicksWaitTheirTurnAndReachTheRows) {
+    platform.details = {Detail(true, 4, "10.0.0.2", 40000, "10.0.0.9", 443, 5, 21),
+                        Detail(true, 4, "10.0.0.2", 40001, "10.0.0.9", 443, 5, 22)};
+    for (SocketDetail& d : platform.details) {
+        d.hasCounters = true;
+        d.bytesSent = 100 * d.inode;
+    }
+    view.rowsOnScreen = 1;
+    monitor.SetExtended(true, ExtendedReadOf({}));
+    monitor.RebuildConnectionList();
+    ASSERT_EQ(reader.Request().snapshotOptions.countersOf.size(), 1u) << "the row on screen";
+    reader.Land();
+    ASSERT_EQ(view.rows.size(), 2u);
+    ASSERT_TRUE(view.rows[0].Extras()->hasCounters);
+    EXPECT_FALSE(view.rows[1].Extras()->hasCounters);
+
+    const uint32_t ticks = monitor.TickCount();
+    monitor.RefreshTick();
+    bool done = false;
+    monitor.ReadCounters(ConnectionMonitor::CounterRows::Listed, [&done] { done = true; });
+    monitor.OnRefreshCommand();
+    EXPECT_EQ(reader.InFlight(), 1) << "one read at a time";
+    reader.Land();
+    ASSERT_EQ(reader.InFlight(), 1);
+    EXPECT_EQ(reader.Request().kind, ReadRequest::Kind::Rebuild) << "the rebuild goes first";
+    reader.Land();
+    ASSERT_EQ(reader.InFlight(), 1);
+    EXPECT_EQ(reader.Request().kind, ReadRequest::Kind::Counters);
+    EXPECT_EQ(reader.Request().snapshotOptions.countersOf.size(), 2u) << "every listed row";
+    EXPECT_FALSE(done);
+    platform.details[1].bytesSent = 4000;
+    reader.Land();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(reader.InFlight(), 0);
+    ASSERT_TRUE(view.rows[1].Extras()->hasCounters);
+    EXPECT_EQ(view.rows[1].Extras()->bytesSent, 4000u);
+    EXPECT_EQ(monitor.TickCount(), ticks + 1) << "a counters read is no tick";
+
+    monitor.SetExtended(false);
+    bool off = false;
+    monitor.ReadCounters(ConnectionMonitor::CounterRows::OnScreen, [&off] { off = true; });
+    EXPECT_TRUE(off) << "nothing to read for with the view off";
+    EXPECT_EQ(reader.InFlight(), 0);
 }
 
 }  // namespace

@@ -31,6 +31,12 @@ class FakeView : public View {
         if (topRow >= static_cast<int>(rows.size())) topRow = static_cast<int>(rows.size()) - 1;
     }
     void RowValuesChanged() override { ++valuesChanged; }
+    // The first `rowsOnScreen` rows shown.
+    std::vector<const ConnectionRow*> RowsOnScreen() const override {
+        std::vector<const ConnectionRow*> shown;
+        for (std::size_t i = 0; i < rows.size() && i < rowsOnScreen; ++i) shown.push_back(&rows[i]);
+        return shown;
+    }
     int SelectedIndex() const override { return selected.empty() ? -1 : selected.front(); }
     int SelectedCount() const override { return static_cast<int>(selected.size()); }
     void ScrollToTop() override {
@@ -76,6 +82,7 @@ class FakeView : public View {
     ConnectionList rows;
     int rowsShown = 0;
     int valuesChanged = 0;
+    std::size_t rowsOnScreen = 0;
     std::vector<int> selected;  // row indexes in the selected state, ascending
     int scrolledToTop = 0;
     int topRow = -1;

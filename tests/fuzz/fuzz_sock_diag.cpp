@@ -25,6 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const tarvex::DiagReply kernelReply{0, 1};
     Check(tarvex::ParseTcpDiag(bytes, kernelReply, tcp));
     Check(tarvex::ParseUdpDiag(bytes, kernelReply, udp));
+    std::vector<tarvex::SocketDetail> details;
+    std::size_t answers = 0;
+    Check(tarvex::ParseExactDetails(bytes, kernelReply, details, answers));
+    if (details.size() > answers) __builtin_trap();
     for (const auto& entry : tcp) {
         if (entry.state < 1 || entry.state > 12 || entry.localPort > 0xffff) __builtin_trap();
     }

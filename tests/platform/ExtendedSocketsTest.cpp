@@ -29,6 +29,7 @@
 #include "fakes/TestNetworkNamespace.h"
 #include "platform/LoopbackSockets.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/SockDiagReader.h"
 #include "platform/linux/SocketOwners.h"
 #include "platform/linux/UniqueFd.h"
 
@@ -194,8 +195,8 @@ const SocketDetail* FindIn(const std::vector<SocketDetail>& details, uint16_t lo
 }
 
 // The counters of named sockets, asked for one by one: more than one batch of requests, gone
-// sockets among them, both families, a listener; and the snapshot that takes them for the rows
-// on screen while every other socket goes without.
+// sockets among them, both families, a listener. The snapshot takes them for the rows on
+// screen while every other socket goes without; a list as long as the table is read whole.
 TEST_F(ExtendedSockets, CountersOfNamedSocketsAreAskedForOneByOne) {
     using Family = SocketTuple::Family;
     const UniqueFd listener = Listener(AF_INET, "127.0.0.1");
@@ -216,9 +217,10 @@ TEST_F(ExtendedSockets, CountersOfNamedSocketsAreAskedForOneByOne) {
     named[40] = TupleOf(Family::Ipv6, "::1", HostPort(client6), "::1", port6);
     named[69] = TupleOf(Family::Ipv4, "127.0.0.1", port, "0.0.0.0", 0);
 
+    SockDiagReader reader;
     std::vector<SocketDetail> counted;
     for (int i = 0; i < 100; ++i) {  // the last acknowledgement may still be on its way
-        counted = platform.ReadTcpCounters(named);
+        ASSERT_EQ(reader.ReadCounters(named, counted), 0);
         const SocketDetail* out = FindIn(counted, HostPort(client), port);
         if (out && out->bytesSent >= kMegabyte) break;
         std::this_thread::sleep_for(20ms);
@@ -244,6 +246,12 @@ TEST_F(ExtendedSockets, CountersOfNamedSocketsAreAskedForOneByOne) {
     EXPECT_TRUE(shown->hasCounters);
     EXPECT_GE(shown->bytesSent, kMegabyte);
     EXPECT_FALSE(other->hasCounters) << "not named, not asked for";
+
+    const std::vector<SocketDetail> whole = platform.ReadTcpCounters(named);
+    const SocketDetail* mine = FindIn(whole, HostPort(client), port);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_TRUE(mine->hasCounters);
+    EXPECT_NE(FindIn(whole, port, HostPort(client)), nullptr) << "one dump gives them all";
 }
 
 TEST_F(ExtendedSockets, OwnSocketsAreOursByPidAndName) {

@@ -139,6 +139,64 @@ TEST(SocketDetailParse, CountersFromTheInfoAttribute) {
     }
 }
 
+// An error answer to request `sequence`, as the kernel sends it for an exact request.
+std::vector<std::byte> ErrorAnswer(int error, uint32_t sequence = kOurs.sequence) {
+    struct {
+        nlmsghdr header;
+        nlmsgerr body;
+    } answer{};
+    answer.header.nlmsg_len = sizeof answer;
+    answer.header.nlmsg_type = NLMSG_ERROR;
+    answer.header.nlmsg_seq = sequence;
+    answer.body.error = -error;
+    const auto* a = reinterpret_cast<const std::byte*>(&answer);
+    return {a, a + sizeof answer};
+}
+
+// Exact requests are answered one message each: a gone socket's ENOENT leaves the others to
+// read, another error ends the batch, and each answer counts.
+TEST(SocketDetailParse, ExactAnswersAreCountedAndGoneSocketsPassedOver) {
+    tcp_info info{};
+    info.tcpi_bytes_acked = 5000;
+    Message counted = Socket(AF_INET, 1, "127.0.0.1", 40000, "127.0.0.1", 80);
+    AddInfo(counted, info, sizeof info);
+    const Message listener = Socket(AF_INET6, 10, "::1", 22, "::", 0);
+
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::byte>> parts;
+        SockDiagBatch::Status status;
+        int error;
+        std::size_t answers;
+        std::size_t sockets;
+    };
+    const std::vector<Case> cases = {
+        {"all there", {Datagram({counted, listener}, false)}, SockDiagBatch::Status::More, 0, 2, 2},
+        {"one gone between",
+         {Datagram({counted}, false), ErrorAnswer(ENOENT), Datagram({listener}, false)},
+         SockDiagBatch::Status::More, 0, 3, 2},
+        {"another request's error is not ours",
+         {ErrorAnswer(EPERM, kOurs.sequence + 1), Datagram({counted}, false)},
+         SockDiagBatch::Status::More, 0, 1, 1},
+        {"refused", {ErrorAnswer(EPERM), Datagram({counted}, false)}, SockDiagBatch::Status::Error,
+         EPERM, 1, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::byte> bytes;
+        for (const auto& part : c.parts) bytes.insert(bytes.end(), part.begin(), part.end());
+        std::vector<SocketDetail> out;
+        std::size_t answers = 0;
+        const SockDiagBatch batch = ParseExactDetails(bytes, kOurs, out, answers);
+        EXPECT_EQ(batch.status, c.status) << c.name;
+        EXPECT_EQ(batch.error, c.error) << c.name;
+        EXPECT_EQ(answers, c.answers) << c.name;
+        ASSERT_EQ(out.size(), c.sockets) << c.name;
+        if (c.sockets == 0) continue;
+        EXPECT_TRUE(out[0].hasCounters) << c.name;
+        EXPECT_EQ(out[0].bytesSent, 5000u) << c.name;
+    }
+}
+
 TEST(SocketDetailParse, BrokenAttributeLengthsReadNothingPastTheMessage) {
     Message m = Socket(AF_INET, 1, "127.0.0.1", 1, "127.0.0.1", 2);
     tcp_info info{};

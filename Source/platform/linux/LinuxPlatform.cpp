@@ -175,8 +175,14 @@ SocketSnapshot LinuxPlatform::ReadSocketSnapshot(const SnapshotOptions& options)
 
 std::vector<SocketDetail> LinuxPlatform::ReadTcpCounters(std::span<const SocketTuple> sockets) {
     std::vector<SocketDetail> counted;
+    if (!options_.useNetlink || sockets.empty()) return counted;
+    // A socket asked for alone costs the kernel about twice a dumped one: for half the table
+    // or more, one dump of every socket's counters is cheaper.
+    const bool dump = sockets.size() * 2 >= lastTcpCount_;
+    const int error =
+        dump ? diag_.ReadDetails(true, true, counted) : diag_.ReadCounters(sockets, counted);
     // Counters are extras: a refused request leaves the sockets without them.
-    if (options_.useNetlink && diag_.ReadCounters(sockets, counted) != 0) counted.clear();
+    if (error != 0) counted.clear();
     return counted;
 }
 
