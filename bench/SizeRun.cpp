@@ -128,8 +128,8 @@ class Measurements {
         // Its counters are read for the rows on screen; sorted by one of them, for every row.
         ExtendedListState sorted;
         sorted.sortColumn = column::Sent;
-        for (auto [parts, state] : {std::pair{&extended_, ExtendedListState{}},
-                                    std::pair{&extendedAll_, sorted}}) {
+        for (auto [parts, state] :
+             {std::pair{&extended_, ExtendedListState{}}, std::pair{&extendedAll_, sorted}}) {
             Monitored& m = *parts;
             m.monitor.SetExtended(true, ExtendedReadOf(state));
             m.view.Model().SetExtendedColumns(true, [&m] { return m.monitor.NowMs(); });

@@ -20,9 +20,9 @@ namespace tarvex {
 
 struct ReadRequest {
     enum class Kind {
-        Tick,     // probe and counts; rows only when the probe moved and they may be shown
-        Rebuild,  // both tables and all rows
-        Counters, // the TCP counters of snapshotOptions.countersOf, into `details`
+        Tick,      // probe and counts; rows only when the probe moved and they may be shown
+        Rebuild,   // both tables and all rows
+        Counters,  // the TCP counters of snapshotOptions.countersOf, into `details`
     };
     Kind kind = Kind::Tick;
     // Tick: the probe value the rows are measured against; whether the tick only probes

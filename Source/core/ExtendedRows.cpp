@@ -195,8 +195,8 @@ ExtendedRead ExtendedReadOf(const ExtendedListState& state) {
     };
     const bool countersShown = shown(column::Sent) || shown(column::Received) || shown(column::Rtt);
     ExtendedRead read;
-    read.options.tcpCounters = state.history || isCounter(state.sortColumn) ||
-                               (countersShown && state.quickFilter);
+    read.options.tcpCounters =
+        state.history || isCounter(state.sortColumn) || (countersShown && state.quickFilter);
     read.countersOnScreen = countersShown && !read.options.tcpCounters;
     read.options.owners = state.history || shown(column::Process);
     return read;

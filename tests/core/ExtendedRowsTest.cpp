@@ -136,8 +136,8 @@ TEST(ExtendedReadOf, AsksOnlyForWhatIsShownSortedFilteredOrRecorded) {
         const Counters counters = read.options.tcpCounters ? Every
                                   : read.countersOnScreen  ? OnScreen
                                                            : None;
-        const auto where = testing::Message() << c.hidden.size() << " hidden, sort "
-                                              << c.sortColumn << ", filter " << c.quickFilter;
+        const auto where = testing::Message() << c.hidden.size() << " hidden, sort " << c.sortColumn
+                                              << ", filter " << c.quickFilter;
         EXPECT_EQ(counters, c.counters) << where;
         EXPECT_FALSE(read.options.tcpCounters && read.countersOnScreen) << where;
         EXPECT_EQ(read.options.owners, c.owners) << where;

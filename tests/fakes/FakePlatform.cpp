@@ -51,9 +51,8 @@ SocketSnapshot FakePlatform::ReadSocketSnapshot(const SnapshotOptions& options) 
     // As the kernel: counters only where they were asked for.
     if (!options.tcpCounters) {
         for (SocketDetail& d : snapshot.details) {
-            if (std::ranges::none_of(options.countersOf, [&d](const SocketTuple& t) {
-                    return Names(t, d);
-                })) {
+            if (std::ranges::none_of(options.countersOf,
+                                     [&d](const SocketTuple& t) { return Names(t, d); })) {
                 d.hasCounters = false;
                 d.bytesSent = d.bytesReceived = 0;
                 d.rttMicros = 0;

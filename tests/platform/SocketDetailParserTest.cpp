@@ -170,16 +170,15 @@ TEST(SocketDetailParse, ExactAnswersAreCountedAndGoneSocketsPassedOver) {
         std::size_t answers;
         std::size_t sockets;
     };
+    using enum SockDiagBatch::Status;
     const std::vector<Case> cases = {
-        {"all there", {Datagram({counted, listener}, false)}, SockDiagBatch::Status::More, 0, 2, 2},
+        {"all there", {Datagram({counted, listener}, false)}, More, 0, 2, 2},
         {"one gone between",
-         {Datagram({counted}, false), ErrorAnswer(ENOENT), Datagram({listener}, false)},
-         SockDiagBatch::Status::More, 0, 3, 2},
+         {Datagram({counted}, false), ErrorAnswer(ENOENT), Datagram({listener}, false)}, More, 0,
+         3, 2},
         {"another request's error is not ours",
-         {ErrorAnswer(EPERM, kOurs.sequence + 1), Datagram({counted}, false)},
-         SockDiagBatch::Status::More, 0, 1, 1},
-        {"refused", {ErrorAnswer(EPERM), Datagram({counted}, false)}, SockDiagBatch::Status::Error,
-         EPERM, 1, 0},
+         {ErrorAnswer(EPERM, kOurs.sequence + 1), Datagram({counted}, false)}, More, 0, 1, 1},
+        {"refused", {ErrorAnswer(EPERM), Datagram({counted}, false)}, Error, EPERM, 1, 0},
     };
     for (const Case& c : cases) {
         std::vector<std::byte> bytes;

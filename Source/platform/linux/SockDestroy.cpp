@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 
+#include "platform/linux/DiagRequest.h"
 #include "platform/linux/NetlinkSend.h"
 #include "platform/linux/SockDiagParser.h"
 #include "platform/linux/UniqueFd.h"
@@ -23,13 +24,7 @@
 namespace tarvex {
 namespace {
 
-struct DiagRequest {
-    nlmsghdr header;
-    inet_diag_req_v2 body;
-};
-
-using Cookie = std::array<uint32_t, 2>;
-constexpr Cookie kNoCookie{INET_DIAG_NOCOOKIE, INET_DIAG_NOCOOKIE};
+using Cookie = DiagCookie;
 
 // Each request gets its own number; a reply that does not carry it is not ours.
 std::atomic<uint32_t> nextSequence{1};
@@ -37,29 +32,6 @@ std::atomic<uint32_t> nextSequence{1};
 // A socket of our own gets nothing but the answer; a bounded number of stray datagrams is read
 // past, never an endless stream.
 constexpr int kMaxReads = 64;
-
-DiagRequest MakeRequest(const SocketTuple& connection, uint16_t type, uint16_t flags,
-                        uint32_t sequence, const Cookie& cookie) {
-    DiagRequest request{};
-    request.header.nlmsg_len = sizeof(request);
-    request.header.nlmsg_type = type;
-    request.header.nlmsg_flags = flags;
-    request.header.nlmsg_seq = sequence;
-    const bool v4 = connection.family == SocketTuple::Family::Ipv4;
-    request.body.sdiag_family = v4 ? AF_INET : AF_INET6;
-    request.body.sdiag_protocol = IPPROTO_TCP;
-    request.body.idiag_states = ~0u;
-    // The kernel finds IPv4-mapped sockets by their IPv4 ends too.
-    request.body.id.idiag_sport = htons(connection.localPort);
-    request.body.id.idiag_dport = htons(connection.remotePort);
-    const std::size_t addressSize = v4 ? 4 : 16;
-    std::memcpy(request.body.id.idiag_src, connection.localAddr.data(), addressSize);
-    std::memcpy(request.body.id.idiag_dst, connection.remoteAddr.data(), addressSize);
-    request.body.id.idiag_if = 0;
-    request.body.id.idiag_cookie[0] = cookie[0];
-    request.body.id.idiag_cookie[1] = cookie[1];
-    return request;
-}
 
 // An address in the one form both families compare in: IPv4 as IPv4-mapped, except that the
 // unspecified address is all zeros in either family.
@@ -99,7 +71,7 @@ ssize_t Receive(int fd, std::span<std::byte> buffer, uint32_t& sender) {
 int Find(int fd, const SocketTuple& connection, DiagSocket& found) {
     const uint32_t sequence = nextSequence.fetch_add(1);
     const DiagRequest request =
-        MakeRequest(connection, SOCK_DIAG_BY_FAMILY, NLM_F_REQUEST, sequence, kNoCookie);
+        SocketRequest(connection, SOCK_DIAG_BY_FAMILY, NLM_F_REQUEST, sequence, kNoDiagCookie);
     if (const int error = SendToKernel(fd, &request, sizeof(request))) return error;
     alignas(nlmsghdr) std::byte buffer[8192];
     for (int reads = 0; reads < kMaxReads; ++reads) {
@@ -145,7 +117,7 @@ int ReceiveAck(int fd, uint32_t sequence) {
 int Destroy(int fd, const SocketTuple& connection, const Cookie& cookie) {
     const uint32_t sequence = nextSequence.fetch_add(1);
     const DiagRequest request =
-        MakeRequest(connection, SOCK_DESTROY, NLM_F_REQUEST | NLM_F_ACK, sequence, cookie);
+        SocketRequest(connection, SOCK_DESTROY, NLM_F_REQUEST | NLM_F_ACK, sequence, cookie);
     if (const int error = SendToKernel(fd, &request, sizeof(request))) return error;
     return ReceiveAck(fd, sequence);
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <span>
 
+#include "platform/linux/DiagRequest.h"
 #include "platform/linux/NetlinkSend.h"
 #include "platform/linux/SockDiagParser.h"
 
@@ -24,11 +25,6 @@ constexpr std::size_t kBufferSize = 1 << 20;
 constexpr int kAttempts = 4;
 // States 1-12; a newer kernel's bound-only TCP state is asked for separately, so not here.
 constexpr uint32_t kAllStates = ((1u << 13) - 1) & ~1u;
-
-struct DiagRequest {
-    nlmsghdr header;
-    inet_diag_req_v2 body;
-};
 
 // The older TCP request: the kernel answers it for both families in one walk of its tables.
 struct BothFamiliesRequest {
@@ -66,23 +62,9 @@ int SendRequest(int fd, uint32_t sequence, int family, int protocol, uint32_t st
 constexpr std::size_t kExactBatch = 32;
 
 // The request for one TCP socket by its ends, with its counters.
-DiagRequest ExactRequest(const SocketTuple& socket, uint32_t sequence) {
-    DiagRequest request{};
-    request.header.nlmsg_len = sizeof(request);
-    request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    request.header.nlmsg_flags = NLM_F_REQUEST;
-    request.header.nlmsg_seq = sequence;
-    const bool v6 = socket.family == SocketTuple::Family::Ipv6;
-    request.body.sdiag_family = v6 ? AF_INET6 : AF_INET;
-    request.body.sdiag_protocol = IPPROTO_TCP;
-    request.body.idiag_states = kAllStates;
+DiagRequest CountersRequest(const SocketTuple& socket, uint32_t sequence) {
+    DiagRequest request = SocketRequest(socket, SOCK_DIAG_BY_FAMILY, NLM_F_REQUEST, sequence);
     request.body.idiag_ext = static_cast<uint8_t>(1u << (INET_DIAG_INFO - 1));
-    request.body.id.idiag_sport = htons(socket.localPort);
-    request.body.id.idiag_dport = htons(socket.remotePort);
-    std::memcpy(request.body.id.idiag_src, socket.localAddr.data(), v6 ? 16 : 4);
-    std::memcpy(request.body.id.idiag_dst, socket.remoteAddr.data(), v6 ? 16 : 4);
-    request.body.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
-    request.body.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
     return request;
 }
 
@@ -143,9 +125,10 @@ int SockDiagReader::ReadCounters(std::span<const SocketTuple> sockets,
         sockets = sockets.subspan(batch.size());
         const uint32_t sequence = ++lastSequence_;
         requests.clear();
-        for (const SocketTuple& socket : batch) requests.push_back(ExactRequest(socket, sequence));
-        if (const int error = SendToKernel(fd_.Get(), requests.data(),
-                                           requests.size() * sizeof(DiagRequest))) {
+        for (const SocketTuple& socket : batch)
+            requests.push_back(CountersRequest(socket, sequence));
+        if (const int error =
+                SendToKernel(fd_.Get(), requests.data(), requests.size() * sizeof(DiagRequest))) {
             return error;
         }
         // Every answer is queued by now: an empty socket means none is left to come.
