@@ -27,6 +27,7 @@ install(FILES Resources/desktop/${TARVEX_APP_ID}.metainfo.xml
 install(DIRECTORY Resources/help/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/html
         FILES_MATCHING PATTERN "*.html" PATTERN "*.css")
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES docs/features.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "tarvex")
