@@ -141,8 +141,8 @@ class ConnectionMonitor {
     uint32_t SkippedTicks() const { return skippedTicks_; }
     // What the last landed read cost on its thread.
     std::chrono::microseconds LastReadDuration() const { return lastReadDuration_; }
-    // Called after each read has landed, with what it cost on its thread (the refresh timer is
-    // paced by it).
+    // Called after each read has landed, counters reads included, with what it cost on its
+    // thread (the refresh timer is paced by it).
     std::function<void(std::chrono::microseconds)> readLanded;
     // Called around the landing of each tick's read; `counted`: the tick was not paused.
     std::function<void()> tickLanding;

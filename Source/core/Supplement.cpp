@@ -82,6 +82,8 @@ void ConnectionMonitor::OnReadLanded(ReadResult result) {
     if (read.kind == ReadRequest::Kind::Counters) {
         LandCounters(result);
         StartPendingRead();
+        // A tick that gave way to this read is timed from its landing too.
+        if (readLanded) readLanded(result.duration);
         return;
     }
     lastReadDuration_ = result.duration;

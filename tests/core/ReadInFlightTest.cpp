@@ -241,6 +241,8 @@ TEST_F(ReadInFlightTest, CountersBetweenTicksWaitTheirTurnAndReachTheRows) {
     ASSERT_TRUE(view.rows[0].Extras()->hasCounters);
     EXPECT_FALSE(view.rows[1].Extras()->hasCounters);
 
+    int landings = 0;
+    monitor.readLanded = [&landings](std::chrono::microseconds) { ++landings; };
     const uint32_t ticks = monitor.TickCount();
     monitor.RefreshTick();
     bool done = false;
@@ -256,8 +258,10 @@ TEST_F(ReadInFlightTest, CountersBetweenTicksWaitTheirTurnAndReachTheRows) {
     EXPECT_EQ(reader.Request().snapshotOptions.countersOf.size(), 2u) << "every listed row";
     EXPECT_FALSE(done);
     platform.details[1].bytesSent = 4000;
+    monitor.RefreshTick();  // gives way to the counters read
     reader.Land();
     EXPECT_TRUE(done);
+    EXPECT_EQ(landings, 3) << "the refresh timer waits for every landing, this one's too";
     EXPECT_EQ(reader.InFlight(), 0);
     ASSERT_TRUE(view.rows[1].Extras()->hasCounters);
     EXPECT_EQ(view.rows[1].Extras()->bytesSent, 4000u);
