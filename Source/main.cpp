@@ -8,9 +8,12 @@
 #include "core/Agent.h"
 #include "core/CommandLine.h"
 #include "gui/app/CommandLine.h"
+#include "gui/app/StandardDescriptors.h"
 #include "gui/app/Tarvex.h"
 
 int main(int argc, char** argv) {
+    const tarvex::ClosedAtStart closed = tarvex::GuardStandardDescriptors();
+
     // The agent runs without a display and without Qt: nothing of the window starts.
     std::vector<std::string> agentArgs;
     bool agent = false;
@@ -21,7 +24,7 @@ int main(int argc, char** argv) {
             agentArgs.emplace_back(argv[i]);
         }
     }
-    if (agent) return tarvex::RunAgent(agentArgs);
+    if (agent) return tarvex::RunAgent(agentArgs, closed.output);
 
     // --help, --version and refused options first: they need no display.
     QStringList arguments;

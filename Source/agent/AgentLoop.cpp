@@ -16,6 +16,7 @@
 #include "core/Agent.h"
 #include "core/Metrics.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/OwnFile.h"
 #include "platform/linux/UniqueFd.h"
 
 namespace tarvex {
@@ -25,7 +26,7 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 // Why the run ends, or that it goes on.
-enum class Next { Continue, Stop };
+enum class Next { Continue, Stop, OutputFailed };
 
 // A pipe takes a write of this size whole once poll says it has room.
 constexpr std::size_t kWriteChunk = PIPE_BUF;
@@ -62,31 +63,44 @@ class AgentIo {
         }
     }
 
-    // Writes the whole line unless a stop comes first.
+    // Writes the whole line, a short write continued, unless a stop comes first. A failed
+    // write is OutputFailed with its errno in WriteError(), but EPIPE: nobody reads any more,
+    // which is the orderly end of `tarvex --agent | head`.
     Next Write(std::string_view line) {
         while (!line.empty()) {
             pollfd fds[3] = {
                 {signals_, POLLIN, 0}, {STDOUT_FILENO, POLLOUT, 0}, {STDIN_FILENO, POLLIN, 0}};
             const int ready = ::poll(fds, inputOpen_ ? 3 : 2, -1);
-            if (ready < 0 && errno != EINTR) return Next::Stop;
+            if (ready < 0 && errno != EINTR) return Failed(errno);
             if (ready <= 0) continue;
-            if (Stopped(fds)) return Next::Stop;
-            if (!(fds[1].revents & POLLOUT)) continue;
+            if (Stopped(fds, false)) return Next::Stop;
+            // An error or a hang-up on the output: the write says which.
+            if (!(fds[1].revents & (POLLOUT | POLLERR | POLLHUP | POLLNVAL))) continue;
             const ssize_t written =
                 ::write(STDOUT_FILENO, line.data(), std::min(line.size(), kWriteChunk));
             if (written < 0) {
                 if (errno == EINTR || errno == EAGAIN) continue;
-                return Next::Stop;  // EPIPE: nobody reads any more
+                if (errno == EPIPE) return Next::Stop;
+                return Failed(errno);
             }
+            if (written == 0) return Failed(EIO);
             line.remove_prefix(static_cast<std::size_t>(written));
         }
         return Next::Continue;
     }
 
+    int WriteError() const { return writeError_; }
+
   private:
-    bool Stopped(pollfd (&fds)[3]) {
+    Next Failed(int error) {
+        writeError_ = error;
+        return Next::OutputFailed;
+    }
+
+    // `output`: an error or hang-up on the output ends the run too (while no write waits).
+    bool Stopped(pollfd (&fds)[3], bool output = true) {
         if (fds[0].revents & POLLIN) return true;
-        if (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) return true;
+        if (output && (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL))) return true;
         if (!inputOpen_) return false;
         if (fds[2].revents & POLLNVAL) {
             inputOpen_ = false;  // no input at all: nothing can end it
@@ -111,6 +125,7 @@ class AgentIo {
 
     int signals_;
     bool inputOpen_;
+    int writeError_ = 0;
 };
 
 int64_t WallClockMs() {
@@ -119,26 +134,68 @@ int64_t WallClockMs() {
         .count();
 }
 
-// A failed metrics write is said once on standard error, and again only when the reason changes.
-void WriteMetrics(Platform& platform, const AgentOptions& options, const ConnectionList& rows,
-                  int& lastError) {
-    const std::string text = MetricsText(rows, options.process);
-    const int error = platform.ReplaceFile(options.metricsFile, std::as_bytes(std::span(text)));
-    if (error != 0 && error != lastError) {
-        std::fprintf(stderr, "tarvex --agent: cannot write %s: %s\n", options.metricsFile.c_str(),
-                     platform.ErrorText(error).c_str());
+const char* RefusalText(OwnFileRefusal refusal) {
+    switch (refusal) {
+        case OwnFileRefusal::LinkOnTheWay:
+            return agent_text::kLinkOnTheWay;
+        case OwnFileRefusal::FolderOthersOwn:
+            return agent_text::kFolderOthersOwn;
+        case OwnFileRefusal::FolderOpen:
+            return agent_text::kFolderOpen;
+        case OwnFileRefusal::FileIsLink:
+            return agent_text::kFileIsLink;
+        case OwnFileRefusal::FileNotRegular:
+            return agent_text::kFileNotRegular;
+        case OwnFileRefusal::FileOthersOwn:
+            return agent_text::kFileOthersOwn;
+        case OwnFileRefusal::None:
+            break;
     }
-    lastError = error;
+    return "";
+}
+
+// The metrics file is tried again at every refresh (the folder may be put right meanwhile),
+// but a failure is said once on standard error, and again only when the reason changes.
+void WriteMetrics(Platform& platform, const AgentOptions& options, const ConnectionList& rows,
+                  OwnFileOutcome& last) {
+    const std::string text = MetricsText(rows, options.process);
+    const OwnFileOutcome outcome =
+        ReplaceOwnFile(options.metricsFile, std::as_bytes(std::span(text)));
+    if (!outcome.Written() && outcome != last) {
+        const std::string reason = outcome.refusal != OwnFileRefusal::None
+                                       ? RefusalText(outcome.refusal)
+                                       : platform.ErrorText(outcome.error);
+        std::fputs("tarvex --agent: ", stderr);
+        std::fprintf(stderr, agent_text::kMetricsNotWritten, options.metricsFile.c_str(),
+                     reason.c_str());
+        std::fputc('\n', stderr);
+    }
+    last = outcome;
+}
+
+// Text for standard output outside the loop (--help): 0, or a failure said and its exit code.
+int PutOutput(const std::string& text) {
+    if (text.empty()) return 0;
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+    if (errno == EPIPE) return 0;
+    std::fprintf(stderr, "tarvex --agent: %s%s\n", agent_text::kOutputFailed, std::strerror(errno));
+    return 1;
 }
 
 }  // namespace
 
-int RunAgent(const std::vector<std::string>& args) {
+int RunAgent(const std::vector<std::string>& args, bool outputClosed) {
     const UniqueFd signals = StopSignalFd();
     const AgentCommandLine command = ParseAgentOptions(args);
+    const bool writes = command.options || !command.out.empty();
+    // Its one purpose is its output: with none given, it ends instead of writing to nowhere.
+    if (outputClosed && writes) {
+        std::fprintf(stderr, "tarvex --agent: %s\n", agent_text::kOutputClosed);
+        return 1;
+    }
     if (!command.options) {
-        std::fputs(command.out.c_str(), stdout);
         std::fputs(command.err.c_str(), stderr);
+        if (const int code = PutOutput(command.out)) return code;
         return command.exitCode;
     }
     if (!signals) {
@@ -151,7 +208,7 @@ int RunAgent(const std::vector<std::string>& args) {
     const ReadRequest request = AgentReadRequest(options);
     AgentReport report;
     AgentIo io(signals.Get());
-    int metricsError = 0;
+    OwnFileOutcome metrics;
     const auto interval = std::chrono::milliseconds(options.intervalMs);
     auto due = SteadyClock::now();
     while (true) {
@@ -163,12 +220,21 @@ int RunAgent(const std::vector<std::string>& args) {
         }
         const std::string line = report.Next(AgentRows(result, options), WallClockMs());
         if (!options.metricsFile.empty()) {
-            WriteMetrics(platform, options, report.Rows(), metricsError);
+            WriteMetrics(platform, options, report.Rows(), metrics);
         }
-        if (io.Write(line) == Next::Stop) return 0;
+        switch (io.Write(line)) {
+            case Next::Continue:
+                break;
+            case Next::Stop:
+                return 0;
+            case Next::OutputFailed:
+                std::fprintf(stderr, "tarvex --agent: %s%s\n", agent_text::kOutputFailed,
+                             platform.ErrorText(io.WriteError()).c_str());
+                return 1;
+        }
         // A refresh that took longer than the interval is not made up for.
         due = std::max(due + interval, SteadyClock::now());
-        if (io.WaitUntil(due) == Next::Stop) return 0;
+        if (io.WaitUntil(due) != Next::Continue) return 0;
     }
 }
 

@@ -16,6 +16,24 @@ inline constexpr const char* kAgentOption = "--agent";
 inline constexpr const char* kAgentOptionText =
     "Без окна: писать список соединений строками JSON (tarvex --agent --help).";
 
+// What the agent says on standard error, after "tarvex --agent: ".
+namespace agent_text {
+// Standard output was closed when the agent started: it has nowhere to write.
+inline constexpr const char* kOutputClosed = "стандартный вывод закрыт, писать некуда";
+// A write to standard output failed; the system's error text follows.
+inline constexpr const char* kOutputFailed = "не удалось записать стандартный вывод: ";
+// The metrics file was left alone: "файл метрик <path> не записан: <reason>".
+inline constexpr const char* kMetricsNotWritten = "файл метрик %s не записан: %s";
+inline constexpr const char* kLinkOnTheWay =
+    "путь проходит через символическую ссылку, которую может изменить другой пользователь";
+inline constexpr const char* kFolderOthersOwn = "папка принадлежит другому пользователю";
+inline constexpr const char* kFolderOpen =
+    "в папку могут писать другие пользователи, а бит sticky не установлен";
+inline constexpr const char* kFileIsLink = "это символическая ссылка";
+inline constexpr const char* kFileNotRegular = "это не обычный файл";
+inline constexpr const char* kFileOthersOwn = "файл принадлежит другому пользователю";
+}  // namespace agent_text
+
 struct AgentOptions {
     static constexpr uint32_t kMinIntervalMs = 100;
     static constexpr uint32_t kMaxIntervalMs = 3600000;
