@@ -169,7 +169,8 @@ TEST_F(AgentKernelTest, ReaderGoneWhileAWriteWaitsEndsItToo) {
     // write when the reader goes.
     std::vector<UniqueFd> sockets;
     for (int i = 0; i < 2000; ++i) sockets.push_back(Bound(AF_INET, SOCK_DGRAM, "127.0.0.1"));
-    AgentProcess agent({"--interval", "60000"});
+    AgentProcess agent({"--interval", "60000"},
+                       {.captureErrors = true, .closeOutput = false, .inChild = {}});
     ASSERT_TRUE(agent.Started());
     std::this_thread::sleep_for(500ms);
     agent.CloseOutput();
@@ -177,6 +178,8 @@ TEST_F(AgentKernelTest, ReaderGoneWhileAWriteWaitsEndsItToo) {
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);
+    // The reader going is the normal end of `tarvex --agent | head`: nothing to say.
+    EXPECT_EQ(agent.ErrorText(5s), "");
 }
 
 std::string FileText(const std::string& path) {

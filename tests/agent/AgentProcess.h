@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,10 +14,21 @@
 
 namespace tarvex::test {
 
+// How the child is started, when not on the test's pipes alone.
+struct AgentStart {
+    // Its standard error on a pipe too, read with ErrorText().
+    bool captureErrors = false;
+    // Its standard output closed, as `>&-` leaves it.
+    bool closeOutput = false;
+    // Run in the child just before the program starts (after the pipes are in place); false
+    // ends the child with 126 instead.
+    std::function<bool()> inChild;
+};
+
 class AgentProcess {
   public:
     // Starts the launcher the users run, with "--agent" and `options`.
-    explicit AgentProcess(const std::vector<std::string>& options);
+    explicit AgentProcess(const std::vector<std::string>& options, AgentStart start = {});
     // Kills it if it still runs.
     ~AgentProcess();
     AgentProcess(const AgentProcess&) = delete;
@@ -31,11 +43,14 @@ class AgentProcess {
     void CloseOutput() { output_.Reset(); }
     // The wait status once it ended within `wait`; nullopt while it still runs.
     std::optional<int> WaitExit(std::chrono::milliseconds wait);
+    // What it wrote on standard error until it closed it (its end) or `wait` passed.
+    std::string ErrorText(std::chrono::milliseconds wait);
 
   private:
     pid_t pid_ = -1;
     UniqueFd input_;   // its standard input, our write end
     UniqueFd output_;  // its standard output, our read end
+    UniqueFd errors_;  // its standard error when captured, our read end
     std::string buffer_;
     bool reaped_ = false;
 };
