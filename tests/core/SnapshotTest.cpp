@@ -101,6 +101,22 @@ TEST(SnapshotTextTest, StampsAreCutToNineteenCharacters) {
               "1.6\n\n");
 }
 
+// A name from outside with a line break, an escape sequence and a right-to-left override
+// neither adds a line to the file nor writes a control byte: in code page 1251 what the window
+// shows as a control picture or U+FFFD is a question mark.
+TEST(SnapshotTextTest, NamesFromOutsideKeepTheFilesLines) {
+    ConnectionRow row;
+    row.remote = "evil\nStatus         : x\x1b[2J\u202Eptth:https";
+    row.local = "*:dns";
+    row.protocol = kProtocolUdp;
+    EXPECT_EQ(ToCodePage1251(SnapshotBlock(row)),
+              "\xD3\xE4\xE0\xEB\xE5\xED-\xE9 \xE0\xE4\xF0\xE5\xF1 : evil?Status         : "
+              "x?[2J?ptth:https\n"
+              "\xCB\xEE\xEA\xE0\xEB \xE0\xE4\xF0\xE5\xF1    : *:dns\n"
+              "\xCF\xF0\xEE\xF2\xEE\xEA\xEE\xEB       : UDP\n"
+              "\n");
+}
+
 TEST(SnapshotTextTest, NameWithoutExtensionGetsTxt) {
     const struct {
         const char* chosen;
