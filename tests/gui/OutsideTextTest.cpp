@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -158,6 +159,46 @@ TEST_F(OutsideTextTest, HostileProcessNamesInTheExtendedViewAndItsExport) {
               std::string::npos)
         << csv;
     EXPECT_EQ(csv.find_first_of("\x07\x1b"), std::string::npos);
+}
+
+// An attached host's rows and ssh's last words: an "ssh" that sends a list whose texts hold a
+// right-to-left override, an escape sequence and a line break, then says the same on its
+// standard error and ends.
+TEST_F(OutsideTextTest, ARemoteHostsRowsAndSshsErrorLineAreShownVisibly) {
+    BuildShown();
+    window->findChild<QAction*>(QStringLiteral("extended view"))->trigger();
+    WaitForReads();
+    const QString ssh = configDir.filePath(QStringLiteral("fake-ssh"));
+    {
+        QFile script(ssh);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(
+            R"(#!/bin/sh
+printf '%s\n' '{"version":1,"type":"list","time_ms":1,"rows":[{"protocol":"TCP","family":4,"local":"10.9.9.9","local_port":4321,"remote":"10.9.9.8","remote_port":22,"state":5,"remote_text":"10.9.9.8:22","local_text":"10.9.9.9:4321","inode":7,"pid":99,"program":"\u202edhss\u001b[2J\n\u200b"}]}'
+printf 'ssh: \342\200\256dhss \033[2J\007\n' >&2
+exit 255
+)");
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    window->sshProgram = ssh;
+    window->AttachToHostText(QStringLiteral("ops@web1"));
+    const QString program = QStringLiteral(u"\uFFFDdhss␛[2J␊\uFFFD (99)");
+    const auto rowOf = [&] {
+        for (int row = 0; row < Model()->rowCount(); ++row) {
+            if (Cell(row, 4) == program) return row;
+        }
+        return -1;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf() >= 0; }, 20000))
+        << (Model()->rowCount() > 0 ? Cell(0, 4).toStdString() : std::string("no rows"));
+    EXPECT_EQ(AccessibleCellText(*List(), rowOf(), 4), program);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Field(1).contains(QStringLiteral("dhss")); }, 20000))
+        << Field(1).toStdString();
+    EXPECT_TRUE(Field(1).startsWith(QStringLiteral("ops@web1: "))) << Field(1).toStdString();
+    EXPECT_TRUE(Field(1).contains(QStringLiteral(u"(ssh: \uFFFDdhss"))) << Field(1).toStdString();
+    EXPECT_TRUE(Harmless(Field(1))) << Field(1).toStdString();
+    EXPECT_EQ(AccessibleStatusText(*Status()), Field(1));
 }
 
 }  // namespace
