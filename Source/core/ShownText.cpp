@@ -66,6 +66,11 @@ bool Within(uint32_t code, uint32_t first, uint32_t last) { return code >= first
 
 // Characters that draw nothing, or reorder, join or break what is around them.
 bool IsHidden(uint32_t code) {
+    // Most letters of most scripts lie between the ranges below: answered at once.
+    if ((code > 0xAD && code < 0x34F) || (code > 0x61C && code < 0x115F) ||
+        (code > 0x3164 && code < 0xFEFF)) {
+        return false;
+    }
     return Within(code, 0x80, 0x9F)             // C1 controls
            || code == 0xAD                      // soft hyphen
            || code == 0x34F                     // combining grapheme joiner
@@ -122,6 +127,7 @@ std::string ShownText(std::string_view text) {
     if (PlainAscii(text)) return std::string(text);
     std::string out;
     out.reserve(text.size() + text.size() / 2);
+    std::size_t kept = 0;  // start of the run of characters kept as they are
     uint32_t before = kNotUtf8;
     for (std::size_t at = 0; at < text.size();) {
         const Decoded d = DecodeAt(text, at);
@@ -132,19 +138,20 @@ std::string ShownText(std::string_view text) {
             shown = 0x2400 + d.code;
         } else if (d.code == 0x7F) {
             shown = 0x2421;
-        } else if (IsHidden(d.code)) {
+        } else if (d.code >= 0x80 && IsHidden(d.code)) {
             const std::size_t next = at + d.length;
             const uint32_t after = next < text.size() ? DecodeAt(text, next).code : kNotUtf8;
             if (!KeptJoiner(d.code, before, after)) shown = kReplacement;
         }
-        if (shown == d.code) {
-            out.append(text.substr(at, d.length));
-        } else {
+        if (shown != d.code) {
+            out.append(text.substr(kept, at - kept));
             AppendUtf8(out, shown);
+            kept = at + d.length;
         }
         before = d.code;
         at += d.length;
     }
+    out.append(text.substr(kept));
     return out;
 }
 

@@ -42,7 +42,8 @@ std::string SnapshotPathWithSuffix(std::string_view path) {
 }
 
 std::string SnapshotHeader(std::string_view path, std::string_view time, std::string_view date) {
-    std::string header(path);
+    // A file name may hold a line break or an escape too.
+    std::string header = ShownText(path);
     header += "\nШтампВрем: ";
     header += StampPrefix(time);
     header += ' ';

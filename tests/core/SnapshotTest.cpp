@@ -1,4 +1,5 @@
 // The snapshot: file layout byte for byte in code page 1251, the export's flow and its failures.
+#include <algorithm>
 #include <cerrno>
 
 #include "MonitorFixture.h"
@@ -115,6 +116,10 @@ TEST(SnapshotTextTest, NamesFromOutsideKeepTheFilesLines) {
               "\xCB\xEE\xEA\xE0\xEB \xE0\xE4\xF0\xE5\xF1    : *:dns\n"
               "\xCF\xF0\xEE\xF2\xEE\xEA\xEE\xEB       : UDP\n"
               "\n");
+    const std::string header =
+        ToCodePage1251(SnapshotHeader("/tmp/a\nb\x1b\u202E.txt", "14:05:09", "Mar 05 24"));
+    EXPECT_EQ(header.substr(0, header.find('\n')), "/tmp/a?b??.txt");
+    EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 4);
 }
 
 TEST(SnapshotTextTest, NameWithoutExtensionGetsTxt) {

@@ -17,6 +17,7 @@
 #include "core/Controls.h"
 #include "fakes/SocketDetails.h"
 #include "gui/dialogs/DialogHost.h"
+#include "gui/dialogs/HistoryModel.h"
 
 namespace tarvex::test {
 namespace {
@@ -199,6 +200,28 @@ exit 255
     EXPECT_TRUE(Field(1).contains(QStringLiteral(u"(ssh: \uFFFDdhss"))) << Field(1).toStdString();
     EXPECT_TRUE(Harmless(Field(1))) << Field(1).toStdString();
     EXPECT_EQ(AccessibleStatusText(*Status()), Field(1));
+}
+
+// The history window shows stored names as the list does: the file keeps them as they were.
+TEST(HistoryOutsideText, StoredNamesAreShownVisibly) {
+    history::StoredRow stored;
+    history::Sighting& s = stored.sighting;
+    s.key.protocol = kProtocolTcp;
+    s.key.family = 4;
+    s.key.remotePort = 443;
+    s.state = 5;
+    s.hostName = kHostileHost;
+    s.program = "\u202Edhss\x1b[2J";
+    SettingsRecord settings{};
+    DefaultSettings(settings);
+    HistoryModel model;
+    model.SetRows(HistoryRowsOf({stored}, settings));
+    ASSERT_EQ(model.rowCount(), 1);
+    const QString program = model.index(0, history::column::Program).data().toString();
+    EXPECT_EQ(program, QStringLiteral(u"\uFFFDdhss␛[2J"));
+    const QString remote = model.index(0, history::column::Remote).data().toString();
+    EXPECT_TRUE(remote.startsWith(kShownHost)) << remote.toStdString();
+    EXPECT_EQ(model.Row(0).stored.sighting.program, s.program);
 }
 
 }  // namespace

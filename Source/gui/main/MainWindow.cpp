@@ -205,8 +205,8 @@ void MainWindow::SetStatus(int field, int icon, const std::string& text) {
 }
 
 void MainWindow::SetTrayTip(const std::string& text) {
-    tray_->setToolTip(CutCharacters(ToQString(ShownText(text, kTrayTipMax)),
-                                    static_cast<qsizetype>(kTrayTipMax)));
+    // One shown character for one: the cut to the tip's characters still holds.
+    tray_->setToolTip(CutCharacters(ShownQString(text), static_cast<qsizetype>(kTrayTipMax)));
 }
 
 void MainWindow::ShowWarningBox(const std::string& text) {
