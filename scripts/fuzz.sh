@@ -12,7 +12,7 @@ data="$root/tests/data"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DTARVEX_FUZZ=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j2 --target fuzz_proc_net fuzz_sock_diag fuzz_statistics fuzz_settings_load \
-    fuzz_server_banner fuzz_close_request fuzz_agent_lines
+    fuzz_server_banner fuzz_close_request fuzz_agent_lines fuzz_shown_text
 
 failed=0
 run() {
@@ -38,5 +38,6 @@ run fuzz_statistics "$data/rtnetlink" "$data/snmp" "$data/proc/net" "$data/lease
 run fuzz_settings_load "$data/fuzz/settings"
 run fuzz_server_banner "$data/fuzz/banner"
 run fuzz_close_request "$data/fuzz/close_request"
+run fuzz_shown_text "$data/fuzz/shown_text"
 run fuzz_agent_lines "$data/fuzz/agent_lines"
 exit $failed

@@ -4,6 +4,7 @@
 
 #include "core/ExtendedRows.h"
 #include "core/Json.h"
+#include "core/ShownText.h"
 
 namespace tarvex {
 
@@ -46,12 +47,22 @@ std::string NumberField(double value) {
 
 std::string Field(const ExportValue& value, bool forJson);
 
+// A text cell a spreadsheet would take for a formula (or strip to one). A lone minus is no
+// formula: the list shows it for a row without a process.
+bool StartsFormula(std::string_view text) {
+    return !text.empty() &&
+           std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos && text != "-";
+}
+
 std::string CsvField(const ExportValue& value) {
     if (const auto* text = std::get_if<std::string>(&value)) {
-        const std::string valid = ValidUtf8(*text);
-        if (valid.find_first_of(",\"\r\n") == std::string::npos) return valid;
-        std::string quoted = "\"";
-        for (char c : valid) {
+        // The text as the window shows it: no control byte reaches the file.
+        const std::string shown = ShownText(*text);
+        const bool formula = StartsFormula(shown);
+        if (!formula && shown.find_first_of(",\"\r\n") == std::string::npos) return shown;
+        // A leading quote makes a spreadsheet keep the cell as text.
+        std::string quoted = formula ? "\"'" : "\"";
+        for (char c : shown) {
             if (c == '"') quoted += '"';
             quoted += c;
         }

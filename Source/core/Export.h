@@ -39,9 +39,12 @@ ExportTable ExportTableOf(const ConnectionList& rows, const std::vector<int>& co
                           int64_t nowMs);
 
 // RFC 4180: a header line, CRLF line ends, a field quoted when it holds a comma, a quote, CR
-// or LF (quotes doubled inside), numbers bare, no value as an empty field.
+// or LF (quotes doubled inside), numbers bare, no value as an empty field. Texts as the window
+// shows them (ShownText: no control byte); a text that a spreadsheet would run as a formula
+// (starting with = + - @, tab or CR) is quoted with a leading ' so it stays text.
 std::string CsvText(const ExportTable& table);
-// An array of objects keyed by header; numbers as numbers, no value as null.
+// An array of objects keyed by header; numbers as numbers, no value as null; texts as they
+// are, control characters escaped as JSON has them (\u00XX).
 std::string JsonText(const ExportTable& table);
 
 // `text` with every byte sequence that is not UTF-8 replaced by U+FFFD: names from the

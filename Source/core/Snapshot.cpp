@@ -5,6 +5,7 @@
 
 #include "core/CodePage1251.h"
 #include "core/ConnectionMonitor.h"
+#include "core/ShownText.h"
 #include "core/Status.h"
 #include "core/Texts.h"
 #include "core/Utf8.h"
@@ -41,7 +42,8 @@ std::string SnapshotPathWithSuffix(std::string_view path) {
 }
 
 std::string SnapshotHeader(std::string_view path, std::string_view time, std::string_view date) {
-    std::string header(path);
+    // A file name may hold a line break or an escape too.
+    std::string header = ShownText(path);
     header += "\nШтампВрем: ";
     header += StampPrefix(time);
     header += ' ';
@@ -55,15 +57,16 @@ std::string SnapshotHeader(std::string_view path, std::string_view time, std::st
 std::string SnapshotBlock(const ConnectionRow& row) {
     const std::string_view protocol = ProtocolText(row.protocol);
     std::string block = "Удален-й адрес : ";
-    block += Utf8Prefix(row.remote, kMaxColumnText);
+    // Names from outside: no line break or control byte breaks the file's lines.
+    block += ShownText(row.remote, kMaxColumnText);
     block += "\nЛокал адрес    : ";
-    block += Utf8Prefix(row.local, kMaxColumnText);
+    block += ShownText(row.local, kMaxColumnText);
     block += "\nПротокол       : ";
     block += protocol;
     block += '\n';
     if (protocol != "UDP") {
         block += "Status         : ";
-        block += Utf8Prefix(row.StateText(), kMaxColumnText);
+        block += ShownText(row.StateText(), kMaxColumnText);
         block += '\n';
     }
     block += '\n';

@@ -28,8 +28,8 @@ TEST(CsvField, QuotedOnlyWhereNeededWithQuotesDoubled) {
              CsvCase{"cyrillic", std::string("Установлено"), "Установлено"},
              CsvCase{"comma", std::string("a,b"), "\"a,b\""},
              CsvCase{"quote", std::string("say \"hi\""), "\"say \"\"hi\"\"\""},
-             CsvCase{"line feed", std::string("a\nb"), "\"a\nb\""},
-             CsvCase{"carriage return", std::string("a\rb"), "\"a\rb\""},
+             CsvCase{"line feed", std::string("a\nb"), "a␊b"},
+             CsvCase{"carriage return", std::string("a\rb,"), "\"a␍b,\""},
              CsvCase{"empty text", std::string(), ""},
              CsvCase{"no value", std::monostate{}, ""},
              CsvCase{"number", uint64_t{18446744073709551615u}, "18446744073709551615"},
@@ -42,6 +42,50 @@ TEST(CsvField, QuotedOnlyWhereNeededWithQuotesDoubled) {
          }) {
         ExportTable table{{"h"}, {{c.value}}};
         EXPECT_EQ(CsvText(table), std::string("h\r\n") + c.field + "\r\n") << c.name;
+    }
+}
+
+// Texts a spreadsheet would run, from program names (anyone may name its own process) and
+// from remote hosts: kept as text, and no control byte written.
+TEST(CsvField, FormulasStayTextAndControlsAreShown) {
+    for (const CsvCase& c : {
+             CsvCase{"equals", std::string("=HYPERLINK(1)"), "\"'=HYPERLINK(1)\""},
+             CsvCase{"plus, pipe", std::string("+cmd|' /C calc'!A0"), "\"'+cmd|' /C calc'!A0\""},
+             CsvCase{"minus", std::string("-2+3"), "\"'-2+3\""},
+             CsvCase{"at", std::string("@SUM(1)"), "\"'@SUM(1)\""},
+             CsvCase{"quote inside", std::string("=\"a\"&1"), "\"'=\"\"a\"\"&1\""},
+             CsvCase{"comma inside", std::string("=1,2"), "\"'=1,2\""},
+             CsvCase{"formula after a tab", std::string("\t=1+1"), "␉=1+1"},
+             CsvCase{"formula after a return", std::string("\r=1+1"), "␍=1+1"},
+             CsvCase{"nul, bell, escape",
+                     std::string("a\0b\x07"
+                                 "c\x1b[31m",
+                                 10),
+                     "a␀b␇c␛[31m"},
+             CsvCase{"right-to-left override", std::string("\u202Edhss"),
+                     "\xEF\xBF\xBD"
+                     "dhss"},
+             CsvCase{"formula not at the start", std::string("a=1"), "a=1"},
+             CsvCase{"lone minus (no process)", std::string("-"), "-"},
+             CsvCase{"negative number", -2.5, "-2.5"},
+             CsvCase{"whole number", uint64_t{443}, "443"},
+         }) {
+        ExportTable table{{"h"}, {{c.value}}};
+        EXPECT_EQ(CsvText(table), std::string("h\r\n") + c.field + "\r\n") << c.name;
+    }
+}
+
+// JSON is read by programs: texts as they are, formulas too, controls escaped as JSON has them.
+TEST(JsonText, ControlsEscapedFormulasLeftAlone) {
+    for (const CsvCase& c : {
+             CsvCase{"formula", std::string("=HYPERLINK(1)"), "\"=HYPERLINK(1)\""},
+             CsvCase{"minus", std::string("-2+3"), "\"-2+3\""},
+             CsvCase{"nul, bell, escape, delete", std::string("a\0\x07\x1b\x7f", 5),
+                     "\"a\\u0000\\u0007\\u001b\\u007f\""},
+             CsvCase{"line breaks and tab", std::string("\r\n\t"), "\"\\r\\n\\t\""},
+         }) {
+        ExportTable table{{"h"}, {{c.value}}};
+        EXPECT_EQ(JsonText(table), std::string("[\n  {\"h\": ") + c.field + "}\n]\n") << c.name;
     }
 }
 

@@ -1,4 +1,5 @@
 // The snapshot: file layout byte for byte in code page 1251, the export's flow and its failures.
+#include <algorithm>
 #include <cerrno>
 
 #include "MonitorFixture.h"
@@ -99,6 +100,26 @@ TEST(SnapshotTextTest, StampsAreCutToNineteenCharacters) {
     EXPECT_EQ(header,
               "/p\nШтампВрем: 0123456789012345678 ЯНВАРЬ 05 2024 и ещ\nПроизведен  : Tarvex "
               "1.6\n\n");
+}
+
+// A name from outside with a line break, an escape sequence and a right-to-left override
+// neither adds a line to the file nor writes a control byte: in code page 1251 what the window
+// shows as a control picture or U+FFFD is a question mark.
+TEST(SnapshotTextTest, NamesFromOutsideKeepTheFilesLines) {
+    ConnectionRow row;
+    row.remote = "evil\nStatus         : x\x1b[2J\u202Eptth:https";
+    row.local = "*:dns";
+    row.protocol = kProtocolUdp;
+    EXPECT_EQ(ToCodePage1251(SnapshotBlock(row)),
+              "\xD3\xE4\xE0\xEB\xE5\xED-\xE9 \xE0\xE4\xF0\xE5\xF1 : evil?Status         : "
+              "x?[2J?ptth:https\n"
+              "\xCB\xEE\xEA\xE0\xEB \xE0\xE4\xF0\xE5\xF1    : *:dns\n"
+              "\xCF\xF0\xEE\xF2\xEE\xEA\xEE\xEB       : UDP\n"
+              "\n");
+    const std::string header =
+        ToCodePage1251(SnapshotHeader("/tmp/a\nb\x1b\u202E.txt", "14:05:09", "Mar 05 24"));
+    EXPECT_EQ(header.substr(0, header.find('\n')), "/tmp/a?b??.txt");
+    EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 4);
 }
 
 TEST(SnapshotTextTest, NameWithoutExtensionGetsTxt) {

@@ -16,12 +16,14 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/ConnectionMonitor.h"
+#include "core/Export.h"
 #include "core/ExtendedRows.h"
 #include "core/HostCache.h"
 #include "core/Settings.h"
@@ -483,6 +485,63 @@ TEST(SocketOwnerSearch, BoundedWorkGoesOnWhereItStopped) {
     // Found once, the socket starts no search again.
     owners.Fill(sockets);
     EXPECT_FALSE(owners.Searching());
+}
+
+// Anyone may name its own process: names a spreadsheet would run, and control bytes, reach
+// the CSV export from the real kernel's table as texts that stay text.
+TEST_F(ExtendedSockets, HostileProcessNamesReachTheCsvExportAsText) {
+    SettingsRecord settings{};
+    DefaultSettings(settings);
+    settings.serviceNames = 0;
+    HostCache cache;
+    FakeView view;
+    ConnectionMonitor monitor(platform, view, settings, cache);
+    monitor.SetExtended(true);
+
+    struct Named {
+        const char* comm;
+        const char* cell;  // as the CSV writes it
+    };
+    const Named names[] = {{"=HYPERLINK(1)", "\"'=HYPERLINK(1)\""},
+                           {"@SUM(1)\x1b[5m\x07", "\"'@SUM(1)␛[5m␇\""}};
+    Pipe report, go;
+    std::vector<std::unique_ptr<Child>> children;
+    std::vector<std::string> ports;
+    for (const Named& n : names) {
+        children.push_back(
+            std::make_unique<Child>([&] { return HoldListener(n.comm, report, go); }));
+        const uint32_t port = report.Receive();
+        ASSERT_NE(port, 0u);
+        ports.push_back("[::1]:" + std::to_string(port));
+    }
+    const auto named = [&] {
+        std::size_t found = 0;
+        for (const ConnectionRow& row : view.rows) {
+            for (std::size_t i = 0; i < ports.size(); ++i) {
+                if (row.local == ports[i] && row.Extras() &&
+                    row.Extras()->program == names[i].comm) {
+                    ++found;
+                }
+            }
+        }
+        return found == ports.size();
+    };
+    for (int i = 0; i < 100 && !named(); ++i) {
+        monitor.RefreshTick();
+        if (!named()) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(named()) << "the children's rows carry their names";
+
+    const std::string csv =
+        CsvText(ExportTableOf(view.rows, {column::Local, column::Process, column::Sent}, 0));
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        const std::string line = ports[i] + "," + ports[i] + "," + names[i].cell + "," +
+                                 std::to_string(children[i]->Pid());
+        EXPECT_NE(csv.find(line), std::string::npos) << line << "\n" << csv;
+        EXPECT_EQ(csv.find(std::string(",") + names[i].comm), std::string::npos);
+    }
+    EXPECT_EQ(csv.find_first_of(std::string("\x1b\x07\0", 3)), std::string::npos);
+    for (std::size_t i = 0; i < children.size(); ++i) go.Send(1);
 }
 
 // The list core builds from the real kernel: IPv6 rows in the bracket form, and a megabyte

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include "gui/util/QtText.h"
+
 namespace tarvex {
 
 namespace {
@@ -60,7 +62,8 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const {
     const history::Sighting& s = row.stored.sighting;
     const int column = index.column();
     if (role == Qt::DisplayRole) {
-        return QString::fromStdString(row.texts[static_cast<std::size_t>(column)]);
+        // Stored names and programs came from outside.
+        return ShownQString(row.texts[static_cast<std::size_t>(column)]);
     }
     if (role == Qt::TextAlignmentRole &&
         (column == history::column::Sent || column == history::column::Received)) {

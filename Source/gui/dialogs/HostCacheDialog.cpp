@@ -35,7 +35,7 @@ HostCacheDialog::HostCacheDialog(const HostCache& cache, QWidget* parent)
     names_ = MakeControl<QListWidget>(ctl::HostCacheList, this);
     // Position i is slot i: the list is not sorted.
     for (int slot = 0; slot < cache.NextSlot(); ++slot) {
-        names_->addItem(ToQString(cache.Slot(slot).hostName));
+        names_->addItem(ShownQString(cache.Slot(slot).hostName));
     }
     address_ = ValueLabel(ctl::HostCacheAddress, this);
     name_ = ValueLabel(ctl::HostCacheName, this);
@@ -71,8 +71,8 @@ void HostCacheDialog::OnSelectionChanged() {
     const int slot = names_->row(selected.front());
     if (slot < 0 || slot >= HostCache::kSlots) return;
     const HostCacheEntry& entry = cache_.Slot(slot);
-    webServer_->setText(ToQString(CacheViewerBanner(entry.webServer)));
-    name_->setText(ToQString(entry.hostName));
+    webServer_->setText(ShownQString(CacheViewerBanner(entry.webServer)));
+    name_->setText(ShownQString(entry.hostName));
     address_->setText(ToQString(AddressText(entry.address)));
 }
 

@@ -40,7 +40,7 @@ HostInfoDialog::HostInfoDialog(const HostInfo& info, QWidget* parent) : QDialog(
         auto* label = MakeControl<QLabel>(line.labelId, this, ToQString(line.label));
         AttachContextHelp(*label, HelpContextNumber(kHostInfoHelpKind, line.labelId));
         grid->addWidget(label, row, 0);
-        auto* value = MakeControl<QLabel>(line.valueId, this, ToQString(line.value));
+        auto* value = MakeControl<QLabel>(line.valueId, this, ShownQString(line.value));
         // Names and banners are worth copying; plain text, never markup from the network.
         value->setTextFormat(Qt::PlainText);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);

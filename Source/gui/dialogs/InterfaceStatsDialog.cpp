@@ -30,7 +30,7 @@ InterfaceStatsDialog::InterfaceStatsDialog(Platform& platform,
     setWindowTitle(ToQString(iface_text::kCaption));
     BuildControls();
     for (const AdapterListEntry& entry : interfaces) {
-        list_->addItem(ToQString(DropDownText(entry.description)), QVariant(entry.index));
+        list_->addItem(ShownQString(DropDownText(entry.description)), QVariant(entry.index));
     }
     list_->setCurrentIndex(OpeningPosition(interfaces.size()));
     ShowSelected();

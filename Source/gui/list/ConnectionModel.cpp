@@ -115,9 +115,10 @@ QVariant ConnectionModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             if (index.column() >= kColumnCount) {
-                return ToQString(ExtendedColumnText(*row, index.column(), NowMs()));
+                return ShownQString(ExtendedColumnText(*row, index.column(), NowMs()));
             }
-            return ToQString(ColumnText(*row, index.column()));
+            // Host and process names come from outside: what a screen reader reads too.
+            return ShownQString(ColumnText(*row, index.column()));
         case SortRole:
             if (index.column() >= kColumnCount) {
                 return ToVariant(ExtendedColumnSortValue(*row, index.column(), NowMs()));

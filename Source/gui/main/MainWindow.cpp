@@ -192,7 +192,8 @@ void MainWindow::SetTopRow(int row) {
 }
 
 void MainWindow::SetStatus(int field, int icon, const std::string& text) {
-    const QString qtext = ToQString(text);
+    // Messages carry names, banners and ssh's words; the field's limit holds after replacing.
+    const QString qtext = ToQString(ShownText(text, kStatusTextMax));
     if (QThread::currentThread() != thread()) {
         // Another thread (the ping): the text travels by value to the GUI thread.
         QMetaObject::invokeMethod(
@@ -204,7 +205,8 @@ void MainWindow::SetStatus(int field, int icon, const std::string& text) {
 }
 
 void MainWindow::SetTrayTip(const std::string& text) {
-    tray_->setToolTip(CutCharacters(ToQString(text), static_cast<qsizetype>(kTrayTipMax)));
+    // One shown character for one: the cut to the tip's characters still holds.
+    tray_->setToolTip(CutCharacters(ShownQString(text), static_cast<qsizetype>(kTrayTipMax)));
 }
 
 void MainWindow::ShowWarningBox(const std::string& text) {

@@ -9,11 +9,9 @@
 #include <cstdio>
 
 #include "core/Commands.h"
-#include "core/Export.h"
 #include "core/Limits.h"
 #include "core/Status.h"
 #include "core/TableSource.h"
-#include "core/Utf8.h"
 #include "gui/main/CommandActions.h"
 #include "gui/main/MainWindow.h"
 #include "gui/main/MenuBuilder.h"
@@ -98,11 +96,7 @@ void MainWindow::AttachToHostText(const QString& text) {
     if (!target) {
         char message[kStatusTextMax + 1];
         // The text as given, but never a line break or a control character in the box.
-        std::string shown = ValidUtf8(bytes);
-        std::replace_if(
-            shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; },
-            '?');
-        CutUtf8(shown, 64);
+        const std::string shown = ShownText(bytes, 64);
         std::snprintf(message, sizeof message, remote_text::kBadHost, shown.c_str(), why.c_str());
         ShowWarningBox(message);
         return;
@@ -115,7 +109,7 @@ void MainWindow::Attach(const SshTarget& target) {
     target_ = target;
     remoteShown_ = false;
     const QString host = AttachedHost();
-    setWindowTitle(QStringLiteral("Tarvex - ") + host);
+    setWindowTitle(QStringLiteral("Tarvex - ") + ShownQString(target.Text()));
     HoldLocalCommands(true);
     UpdateRemoteActions();
     // Nothing of this machine stays in the list while the host's first list is on its way.
