@@ -161,7 +161,8 @@ TEST_F(RealResolverTest, TwoAddressesWithOneNameAreAskedOnceAndDoNotRebuildTheLi
     const uint32_t from = window->Monitor().TickCount();
     ASSERT_LT(from, 80u);
     QSignalSpy rebuilds(Model(), &QAbstractItemModel::modelReset);
-    ASSERT_TRUE(
+    // An answer that rebuilds every time keeps reads in flight, and the ticks wait for them.
+    EXPECT_TRUE(
         QTest::qWaitFor([&] { return window->Monitor().TickCount() >= from + 20; }, kWaitMs));
     WaitForReads();
 
