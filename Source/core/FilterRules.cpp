@@ -57,6 +57,9 @@ std::optional<uint64_t> AddressPart(std::string_view& text) {
     return value;
 }
 
+// InetAddr, also giving how many dotted parts the address was written with.
+uint32_t ParseInetAddr(std::string_view text, std::size_t& count);
+
 uint32_t ToNetworkOrder(uint32_t hostOrder) {
     const std::array<uint8_t, 4> bytes{
         static_cast<uint8_t>(hostOrder >> 24), static_cast<uint8_t>(hostOrder >> 16),
@@ -81,6 +84,12 @@ uint32_t HostFilterAddressOf(std::string_view fieldText) {
     const std::string_view line = FirstLine(fieldText);
     if (line.size() < kHostTextMin) return kNoHostAddress;
     return InetAddr(line);
+}
+
+bool IsWholeAddress(std::string_view fieldText) {
+    constexpr std::size_t kWholeParts = 4;
+    std::size_t parts = 0;
+    return ParseInetAddr(FirstLine(fieldText), parts) != kNoHostAddress && parts == kWholeParts;
 }
 
 const char* AddPortRange(SettingsRecord& settings, std::string_view pendingText) {
@@ -140,8 +149,15 @@ int32_t StrToInt(std::string_view text) {
 }
 
 uint32_t InetAddr(std::string_view text) {
-    std::array<uint64_t, 4> parts{};
     std::size_t count = 0;
+    return ParseInetAddr(text, count);
+}
+
+namespace {
+
+uint32_t ParseInetAddr(std::string_view text, std::size_t& count) {
+    std::array<uint64_t, 4> parts{};
+    count = 0;
     while (true) {
         if (text.empty() || !(IsDigit(text.front()))) return kNoHostAddress;
         const auto part = AddressPart(text);
@@ -167,5 +183,7 @@ uint32_t InetAddr(std::string_view text) {
     }
     return ToNetworkOrder(static_cast<uint32_t>(value));
 }
+
+}  // namespace
 
 }  // namespace tarvex

@@ -49,6 +49,11 @@ std::string PendingRangeText(std::string_view fieldText);
 // first line, kNoHostAddress when there is none or the line is shorter than 3 characters.
 uint32_t HostFilterAddressOf(std::string_view fieldText);
 
+// Whether the host field's text is a whole address yet: its first line written as four dotted
+// parts that give an address. While typing, only such a text changes the filter; shorter
+// forms ("127.1") still count when the dialog closes.
+bool IsWholeAddress(std::string_view fieldText);
+
 // Adds the range that `pendingText` denotes as the next entry; nullptr, or the warning that
 // refuses it (nothing is stored then).
 const char* AddPortRange(SettingsRecord& settings, std::string_view pendingText);

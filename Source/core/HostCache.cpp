@@ -37,20 +37,21 @@ void HostTable<Address>::Init() {
 }
 
 template <typename Address>
-void HostTable<Address>::Add(const Address& address, std::string_view name) {
-    if (!Cacheable(address)) return;
+bool HostTable<Address>::Add(const Address& address, std::string_view name) {
+    if (!Cacheable(address)) return false;
     // Slot 0 keeps localhost: a full cache reuses slots 1 to 127, oldest first.
     if (next_ == kSlots) next_ = 1;
     std::string fitted = FitField(name);
     bool known = std::any_of(slots_.begin(), slots_.end(),
                              [&](const HostEntry<Address>& e) { return e.hostName == fitted; });
-    if (known) return;
+    if (known) return false;
     HostEntry<Address>& slot = slots_[static_cast<std::size_t>(next_)];
     slot.address = address;
     addresses_[static_cast<std::size_t>(next_)] = address;
     slot.hostName = std::move(fitted);
     slot.webServer.clear();
     ++next_;
+    return true;
 }
 
 template <typename Address>

@@ -32,7 +32,8 @@ class HostTable {
     HostTable() { Init(); }
 
     void Init();
-    void Add(const Address& address, std::string_view name);
+    // False when nothing was stored: an address never cached, or a name some slot holds.
+    bool Add(const Address& address, std::string_view name);
     // nullptr for the unspecified and all-ones addresses and for addresses no slot holds.
     const std::string* NameOf(const Address& address) const;
     // nullopt for the unspecified and all-ones addresses; "-" when unknown or the banner is

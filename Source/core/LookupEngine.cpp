@@ -59,8 +59,11 @@ LookupEngine::LookupEngine(View& view, SettingsRecord& settings, HostCache& cach
 }
 
 void LookupEngine::PendingLookups_Create() {
-    pending_.Create(settings_.maxLookups);
-    pending6_.Create(settings_.maxLookups);
+    // Background lookups started before are forgotten with the old table; the user's are not.
+    v4_.pending.Create(settings_.maxLookups);
+    v4_.unrecorded.ForgetBackground();
+    v6_.pending.Create(settings_.maxLookups);
+    v6_.unrecorded.ForgetBackground();
 }
 
 template <typename Address>
@@ -77,81 +80,105 @@ LookupHandle LookupEngine::Start(const Address& address, bool announce) {
     return handle;
 }
 
+template <typename Address>
+LookupHandle LookupEngine::StartAnnounced(const Address& address, bool announce,
+                                          Book<Address>& book) {
+    const LookupHandle handle = Start(address, announce);
+    // The user's lookup is kept where its answer will find it.
+    if (handle != 0 && announce) book.unrecorded.Add(handle, address, true);
+    return handle;
+}
+
 LookupHandle LookupEngine::StartLookup(uint32_t address, bool announce) {
-    return Start(address, announce);
+    return StartAnnounced(address, announce, v4_);
 }
 
 LookupHandle LookupEngine::StartLookup(const Ipv6Address& address, bool announce) {
-    return Start(address, announce);
+    return StartAnnounced(address, announce, v6_);
 }
 
 template <typename Address>
-void LookupEngine::RequestAuto(const Address& address, PendingTable<Address>& pending,
-                               const FailedTable<Address>& failed) {
+void LookupEngine::RequestAuto(const Address& address, Book<Address>& book) {
     if (settings_.autoResolve == 0) return;
     if (address == Address{}) return;
-    if (failed.Contains(address)) return;
-    if (pending.Contains(address)) return;
-    // A full table does not stop the lookup; it is only not recorded.
-    if (const LookupHandle handle = Start(address, false)) pending.Add(handle, address);
-}
-
-void LookupEngine::RequestAutoLookup(uint32_t address) { RequestAuto(address, pending_, failed_); }
-
-void LookupEngine::RequestAutoLookup(const Ipv6Address& address) {
-    RequestAuto(address, pending6_, failed6_);
-}
-
-template <typename Address>
-Address LookupEngine::PendingLookups_Take(PendingTable<Address>& pending, LookupHandle handle) {
-    const Address address = pending.Take(handle);
-    if (address == Address{}) {
-        ShowStatus(view_, 1, StatusIconError, "%s", lookup_text::kUnknownHandle);
+    if (book.failed.Contains(address)) return;
+    if (book.pending.Contains(address)) return;
+    if (book.unrecorded.Contains(address)) return;
+    // A full table does not stop the lookup: it is kept aside instead. With nowhere left to
+    // keep it, it waits for a later rebuild.
+    const bool slotFree = book.pending.InUse() < book.pending.Slots();
+    if (!slotFree && book.unrecorded.Full()) return;
+    const LookupHandle handle = Start(address, false);
+    if (handle == 0) return;
+    if (slotFree) {
+        book.pending.Add(handle, address);
+    } else {
+        book.unrecorded.Add(handle, address, false);
     }
-    return address;
 }
+
+void LookupEngine::RequestAutoLookup(uint32_t address) { RequestAuto(address, v4_); }
+
+void LookupEngine::RequestAutoLookup(const Ipv6Address& address) { RequestAuto(address, v6_); }
 
 template <typename Address>
 void LookupEngine::Done(LookupHandle handle, int error, const std::string& name,
-                        const Address& address, PendingTable<Address>& pending,
-                        FailedTable<Address>& failed, HostTable<Address>& cache) {
+                        const Address& address, Book<Address>& book, HostTable<Address>& cache) {
     const bool autoResolve = settings_.autoResolve != 0;
-    if (error != 0) {
-        const char* text = LookupErrorText(error);
-        if (autoResolve) {
-            const Address recorded = PendingLookups_Take(pending, handle);
-            if (recorded != Address{}) {
-                failed.Add(recorded);
-                return;
-            }
+    enum class Origin { Background, User, Unknown };
+    Origin origin = Origin::Unknown;
+    Address asked{};
+    if (autoResolve) {
+        asked = book.pending.Take(handle);
+        if (asked != Address{}) origin = Origin::Background;
+    }
+    if (origin == Origin::Unknown) {
+        if (const auto entry = book.unrecorded.Take(handle)) {
+            asked = entry->address;
+            origin = entry->announced ? Origin::User : Origin::Background;
         }
-        ShowStatus(view_, 1, StatusIconError, lookup_text::kFailure, text);
+    }
+    if (!autoResolve) {
+        // Without background lookups every answer is the user's to see.
+        origin = Origin::User;
+    } else if (origin == Origin::Unknown) {
+        // A lookup no table knows: one of a table that was replaced meanwhile.
+        ShowStatus(view_, 1, StatusIconError, "%s", lookup_text::kUnknownHandle);
+    }
+
+    if (error != 0) {
+        if (origin == Origin::Background) {
+            book.failed.Add(asked);
+            return;
+        }
+        ShowStatus(view_, 1, StatusIconError, lookup_text::kFailure, LookupErrorText(error));
         return;
     }
 
-    bool announce = true;
-    if (autoResolve) {
-        // A recorded background lookup is quiet; an unrecorded one speaks while a slot is free.
-        announce =
-            PendingLookups_Take(pending, handle) == Address{} && pending.InUse() < pending.Slots();
-    }
+    // A background answer is quiet; one no table knows speaks while a slot is free.
+    const bool announce = origin == Origin::User || (origin == Origin::Unknown &&
+                                                     book.pending.InUse() < book.pending.Slots());
     if (announce) {
         ShowStatus(view_, 1, StatusIconResult, lookup_text::kResult, TextOf(address).c_str(),
                    name.c_str());
     }
-    cache.Add(address, name);
+    if (!cache.Add(address, name)) {
+        // The name is cached for another address already, so this one stays unnamed: asking
+        // again would only bring the same answer, and nothing changed to rebuild for.
+        if (origin == Origin::Background && cache.NameOf(asked) == nullptr) book.failed.Add(asked);
+        return;
+    }
     if (settings_.refreshOnResolve != 0 && rebuild_) rebuild_();
 }
 
 void LookupEngine::OnLookupDone(LookupHandle handle, int error, const std::string& name,
                                 uint32_t address) {
-    Done(handle, error, name, address, pending_, failed_,
-         static_cast<HostTable<uint32_t>&>(cache_));
+    Done(handle, error, name, address, v4_, static_cast<HostTable<uint32_t>&>(cache_));
 }
 
 void LookupEngine::OnLookupDone(LookupHandle handle, int error, const std::string& name,
                                 const Ipv6Address& address) {
-    Done(handle, error, name, address, pending6_, failed6_, cache_.Ipv6());
+    Done(handle, error, name, address, v6_, cache_.Ipv6());
 }
 
 void LookupEngine::OnResolveCommand(const ConnectionRecord* record) {

@@ -49,42 +49,46 @@ class LookupEngine {
                       const Ipv6Address& address);
 
     void EmptyFailedLookups() {
-        failed_.Empty();
-        failed6_.Empty();
+        v4_.failed.Empty();
+        v6_.failed.Empty();
     }
 
-    // Runs after a successful lookup when `refreshOnResolve` is on.
+    // Runs after a lookup stored a new name when `refreshOnResolve` is on.
     void SetRebuild(std::function<void()> rebuild) { rebuild_ = std::move(rebuild); }
 
-    const PendingLookups& Pending() const { return pending_; }
-    const FailedLookups& Failed() const { return failed_; }
-    const PendingTable<Ipv6Address>& Pending6() const { return pending6_; }
-    const FailedTable<Ipv6Address>& Failed6() const { return failed6_; }
+    const PendingLookups& Pending() const { return v4_.pending; }
+    const FailedLookups& Failed() const { return v4_.failed; }
+    const UnrecordedTable<uint32_t>& Unrecorded() const { return v4_.unrecorded; }
+    const PendingTable<Ipv6Address>& Pending6() const { return v6_.pending; }
+    const FailedTable<Ipv6Address>& Failed6() const { return v6_.failed; }
+    const UnrecordedTable<Ipv6Address>& Unrecorded6() const { return v6_.unrecorded; }
 
   private:
+    // One family's bookkeeping.
+    template <typename Address>
+    struct Book {
+        PendingTable<Address> pending;
+        FailedTable<Address> failed;
+        UnrecordedTable<Address> unrecorded;
+    };
+
     template <typename Address>
     LookupHandle Start(const Address& address, bool announce);
     template <typename Address>
-    void RequestAuto(const Address& address, PendingTable<Address>& pending,
-                     const FailedTable<Address>& failed);
+    LookupHandle StartAnnounced(const Address& address, bool announce, Book<Address>& book);
+    template <typename Address>
+    void RequestAuto(const Address& address, Book<Address>& book);
     template <typename Address>
     void Done(LookupHandle handle, int error, const std::string& name, const Address& address,
-              PendingTable<Address>& pending, FailedTable<Address>& failed,
-              HostTable<Address>& cache);
-    // Frees the handle's slot; an unknown handle says so in the status bar and gives the
-    // unspecified address.
-    template <typename Address>
-    Address PendingLookups_Take(PendingTable<Address>& pending, LookupHandle handle);
+              Book<Address>& book, HostTable<Address>& cache);
 
     View& view_;
     SettingsRecord& settings_;
     HostCache& cache_;
     AsyncResolver& resolver_;
     std::function<void()> rebuild_;
-    PendingLookups pending_;
-    FailedLookups failed_;
-    PendingTable<Ipv6Address> pending6_;
-    FailedTable<Ipv6Address> failed6_;
+    Book<uint32_t> v4_;
+    Book<Ipv6Address> v6_;
 };
 
 }  // namespace tarvex

@@ -53,9 +53,45 @@ bool FailedTable<Address>::Contains(const Address& address) const {
     return std::find(addresses_.begin(), end, address) != end;
 }
 
+template <typename Address>
+bool UnrecordedTable<Address>::Add(LookupHandle handle, const Address& address, bool announced) {
+    if (Full()) return false;
+    entries_[static_cast<std::size_t>(count_++)] = Entry{handle, address, announced};
+    return true;
+}
+
+template <typename Address>
+bool UnrecordedTable<Address>::Contains(const Address& address) const {
+    const auto end = entries_.begin() + count_;
+    return std::any_of(entries_.begin(), end,
+                       [&address](const Entry& e) { return e.address == address; });
+}
+
+template <typename Address>
+std::optional<typename UnrecordedTable<Address>::Entry> UnrecordedTable<Address>::Take(
+    LookupHandle handle) {
+    const auto end = entries_.begin() + count_;
+    const auto it = std::find_if(entries_.begin(), end,
+                                 [handle](const Entry& e) { return e.handle == handle; });
+    if (it == end) return std::nullopt;
+    const Entry taken = *it;
+    // The last entry fills the gap: the order means nothing.
+    *it = entries_[static_cast<std::size_t>(--count_)];
+    return taken;
+}
+
+template <typename Address>
+void UnrecordedTable<Address>::ForgetBackground() {
+    const auto end = std::remove_if(entries_.begin(), entries_.begin() + count_,
+                                    [](const Entry& e) { return !e.announced; });
+    count_ = static_cast<int>(end - entries_.begin());
+}
+
 template class PendingTable<uint32_t>;
 template class PendingTable<Ipv6Address>;
 template class FailedTable<uint32_t>;
 template class FailedTable<Ipv6Address>;
+template class UnrecordedTable<uint32_t>;
+template class UnrecordedTable<Ipv6Address>;
 
 }  // namespace tarvex

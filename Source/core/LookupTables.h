@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/Ipv6Address.h"
@@ -58,10 +59,42 @@ class FailedTable {
     int count_ = 0;
 };
 
+// Lookups under way that the pending table does not hold: background ones started while every
+// slot was in use, and the ones the user asked for. Knowing them, their completions are
+// neither unknown handles nor lost failures.
+template <typename Address>
+class UnrecordedTable {
+  public:
+    static constexpr int kCapacity = 128;
+
+    struct Entry {
+        LookupHandle handle = 0;
+        Address address{};
+        bool announced = false;  // the user asked for it
+    };
+
+    // False when the table is full: nothing is kept.
+    bool Add(LookupHandle handle, const Address& address, bool announced);
+    bool Contains(const Address& address) const;
+    // Removes and gives the entry of `handle`; nullopt when none holds it.
+    std::optional<Entry> Take(LookupHandle handle);
+    // Drops the background entries; the user's stay.
+    void ForgetBackground();
+    int Count() const { return count_; }
+    bool Full() const { return count_ == kCapacity; }
+
+  private:
+    // Entries 0 .. count_-1 are in use, in no particular order.
+    std::array<Entry, kCapacity> entries_{};
+    int count_ = 0;
+};
+
 extern template class PendingTable<uint32_t>;
 extern template class PendingTable<Ipv6Address>;
 extern template class FailedTable<uint32_t>;
 extern template class FailedTable<Ipv6Address>;
+extern template class UnrecordedTable<uint32_t>;
+extern template class UnrecordedTable<Ipv6Address>;
 
 using PendingLookups = PendingTable<uint32_t>;
 using FailedLookups = FailedTable<uint32_t>;

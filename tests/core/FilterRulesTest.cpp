@@ -145,6 +145,44 @@ TEST(HostFilterAddressOfTest, DottedAddressesOrAllOnes) {
     }
 }
 
+// What the host field holds while the user types: only a whole address filters yet.
+TEST(IsWholeAddressTest, FourDottedPartsThatGiveAnAddress) {
+    const struct {
+        const char* text;
+        bool whole;
+    } cases[] = {
+        {"", false},
+        {"1", false},
+        {"12", false},
+        {"127", false},
+        {"127.", false},
+        {"127.0", false},
+        {"127.0.0", false},
+        {"127.0.0.", false},
+        {"127.1", false},  // an address by the classic rules, but not one typed out yet
+        {"127.0.0.1", true},
+        {"0.0.0.0", true},
+        {"10.0.0.25", true},
+        {"0x7f.0.0.1", true},
+        {"010.0.0.1", true},
+        {"127.0.0.1 ", true},
+        {"127.0.0.1\nsecond line", true},
+        {"127.0.0.1x", false},
+        {"127.0.0.256", false},
+        {"1.2.3.4.5", false},
+        {"255.255.255.255", false},  // gives no address
+        {"a.b.c.d", false},
+        {" 127.0.0.1", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsWholeAddress(c.text), c.whole) << c.text;
+        // A whole address is one the closing dialog stores as well.
+        if (c.whole) {
+            EXPECT_NE(HostFilterAddressOf(c.text), kNoHostAddress) << c.text;
+        }
+    }
+}
+
 TEST(InetAddrTest, ReadsLikeTheCLibrary) {
     const char* texts[] = {
         "1.2.3.4",    "127.1",       "10.1.2",       "0x7f.1",

@@ -2,7 +2,9 @@
 // scripts every completion.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MonitorFixture.h"
@@ -159,45 +161,55 @@ TEST_F(LookupEngineTest, The129thFailureEmptiesTheListAndIsNotKept) {
     EXPECT_EQ(resolver.StartsOf(Addr("192.0.2.129")), 2) << "unrecorded, but asked";
 }
 
-TEST_F(LookupEngineTest, WithOneSlotASecondAddressIsStillLookedUpButItsCompletionIsUnknown) {
+TEST_F(LookupEngineTest, WithOneSlotASecondAddressIsStillLookedUpAndItsAnswerIsQuiet) {
     settings.maxLookups = 1;
     engine.PendingLookups_Create();
     engine.RequestAutoLookup(Addr("192.0.2.1"));
     engine.RequestAutoLookup(Addr("192.0.2.2"));
-    ASSERT_EQ(resolver.started.size(), 2u);
+    engine.RequestAutoLookup(Addr("192.0.2.2"));
+    ASSERT_EQ(resolver.started.size(), 2u) << "under way, unrecorded or not: asked once";
     EXPECT_EQ(engine.Pending().InUse(), 1);
+    EXPECT_EQ(engine.Unrecorded().Count(), 1);
 
-    // The second completes while the first is in flight: unknown handle, no free slot, so the
-    // name is cached without being announced.
+    // The second completes while the first is in flight: a background answer like any other.
     Succeed("192.0.2.2", "two.example");
-    EXPECT_EQ(view.statusLog, std::vector<std::string>{"Асинх.маркер не найден"});
-    EXPECT_EQ(view.statusIcon, StatusIconError);
-    ASSERT_NE(cache.NameOf(Addr("192.0.2.2")), nullptr);
-
-    // Unrecorded, so it is asked again at the next request; with the first done, a slot is
-    // free and its success is announced.
-    Succeed("192.0.2.1", "one.example");
-    engine.RequestAutoLookup(Addr("192.0.2.3"));
-    engine.RequestAutoLookup(Addr("192.0.2.4"));
-    view.statusLog.clear();
-    Succeed("192.0.2.3", "three.example");  // recorded: quiet
     EXPECT_TRUE(view.statusLog.empty());
-    Succeed("192.0.2.4", "four.example");
-    EXPECT_EQ(view.statusLog, (std::vector<std::string>{"Асинх.маркер не найден",
-                                                        "Resolve :: 192.0.2.4 :: four.example"}));
-    EXPECT_EQ(view.statusIcon, StatusIconResult);
+    ASSERT_NE(cache.NameOf(Addr("192.0.2.2")), nullptr);
+    EXPECT_EQ(engine.Unrecorded().Count(), 0);
+
+    // An unrecorded failure waits in the failed list as a recorded one does.
+    engine.RequestAutoLookup(Addr("192.0.2.3"));
+    Fail(Addr("192.0.2.3"), lookup_error::kTryAgain);
+    Fail(Addr("192.0.2.1"));
+    EXPECT_TRUE(view.statusLog.empty());
+    EXPECT_TRUE(engine.Failed().Contains(Addr("192.0.2.3")));
+    EXPECT_TRUE(engine.Failed().Contains(Addr("192.0.2.1")));
+    engine.RequestAutoLookup(Addr("192.0.2.3"));
+    EXPECT_EQ(resolver.StartsOf(Addr("192.0.2.3")), 1);
 }
 
-TEST_F(LookupEngineTest, AnUnrecordedFailureIsReportedAndNotListed) {
+TEST_F(LookupEngineTest, TheUsersLookupIsAnsweredWhateverTheTableHolds) {
     settings.maxLookups = 1;
     engine.PendingLookups_Create();
-    engine.RequestAutoLookup(Addr("192.0.2.1"));
-    engine.RequestAutoLookup(Addr("192.0.2.2"));
-    Fail(Addr("192.0.2.2"), lookup_error::kTryAgain);
+    engine.RequestAutoLookup(Addr("192.0.2.1"));  // the only slot
+    engine.StartLookup(Addr("192.0.2.8"), true);
+    engine.StartLookup(Addr("192.0.2.9"), true);
+    view.statusLog.clear();
+    Succeed("192.0.2.8", "eight.example");
+    Fail(Addr("192.0.2.9"));
+    EXPECT_EQ(view.statusLog,
+              (std::vector<std::string>{"Resolve :: 192.0.2.8 :: eight.example",
+                                        "Resolve :: Lookup failure :: Host not found"}));
+    EXPECT_EQ(engine.Failed().Count(), 0) << "the user's lookups are never listed";
+}
+
+TEST_F(LookupEngineTest, AHandleNoTableKnowsIsStillSaid) {
+    view.statusLog.clear();
+    engine.OnLookupDone(9999, lookup_error::kHostNotFound, {}, Addr("192.0.2.7"));
     EXPECT_EQ(view.statusLog,
               (std::vector<std::string>{"Асинх.маркер не найден",
-                                        "Resolve :: Lookup failure :: Non-Authoritative Host or "
-                                        "SERVERFAIL"}));
+                                        "Resolve :: Lookup failure :: Host not found"}));
+    EXPECT_EQ(view.statusIcon, StatusIconError);
     EXPECT_EQ(engine.Failed().Count(), 0);
 }
 
@@ -314,20 +326,198 @@ TEST_F(LookupEngineTest, TheTableIsSizedFromMaxLookupsWithinZeroToTwenty) {
         EXPECT_EQ(engine.Pending().Slots(), c.slots) << c.maxLookups;
         EXPECT_EQ(engine.Pending().InUse(), 0);
     }
-    // Without slots every lookup runs unrecorded.
+    // Without slots every lookup runs unrecorded, and one under way is not asked again.
     settings.maxLookups = 0;
     engine.PendingLookups_Create();
     engine.RequestAutoLookup(Addr("192.0.2.7"));
     engine.RequestAutoLookup(Addr("192.0.2.7"));
-    EXPECT_EQ(resolver.StartsOf(Addr("192.0.2.7")), 2);
+    EXPECT_EQ(resolver.StartsOf(Addr("192.0.2.7")), 1);
+    EXPECT_EQ(engine.Unrecorded().Count(), 1);
 }
 
-TEST_F(LookupEngineTest, ANewTableForgetsRecordedLookups) {
-    engine.RequestAutoLookup(Addr("192.0.2.7"));
+TEST_F(LookupEngineTest, ANewTableForgetsBackgroundLookupsButNotTheUsers) {
+    settings.maxLookups = 1;
     engine.PendingLookups_Create();
+    engine.RequestAutoLookup(Addr("192.0.2.7"));
+    engine.RequestAutoLookup(Addr("192.0.2.6"));  // unrecorded
+    engine.StartLookup(Addr("192.0.2.5"), true);
+    settings.maxLookups = 10;
+    engine.PendingLookups_Create();
+    view.statusLog.clear();
     Succeed("192.0.2.7", "seven.example");
-    EXPECT_EQ(view.statusLog, (std::vector<std::string>{"Асинх.маркер не найден",
-                                                        "Resolve :: 192.0.2.7 :: seven.example"}));
+    Succeed("192.0.2.6", "six.example");
+    Succeed("192.0.2.5", "five.example");
+    EXPECT_EQ(view.statusLog, (std::vector<std::string>{
+                                  "Асинх.маркер не найден", "Resolve :: 192.0.2.7 :: seven.example",
+                                  "Асинх.маркер не найден", "Resolve :: 192.0.2.6 :: six.example",
+                                  "Resolve :: 192.0.2.5 :: five.example"}));
+}
+
+// A resolver that answers from the fake platform's scripted names when the test lets it, as
+// the lookup pool would between two events.
+class ScriptedResolver : public AsyncResolver {
+  public:
+    explicit ScriptedResolver(ReverseLookupFunction resolve) : resolve_(std::move(resolve)) {}
+
+    LookupHandle StartAsync(uint32_t address, bool) override {
+        waiting_.push_back({++lastHandle_, address});
+        ++starts_[address];
+        return lastHandle_;
+    }
+    LookupHandle StartAsync6(const Ipv6Address&, bool) override { return 0; }
+
+    // Answers what was asked so far, in order; the answers may ask for more.
+    void AnswerWaiting(LookupEngine& engine) {
+        const auto batch = std::move(waiting_);
+        waiting_.clear();
+        for (const auto& [handle, address] : batch) {
+            const ReverseLookupAnswer answer = resolve_(address);
+            engine.OnLookupDone(handle, answer.error, answer.name, answer.address);
+        }
+    }
+    bool Waiting() const { return !waiting_.empty(); }
+    int StartsOf(uint32_t address) const {
+        const auto it = starts_.find(address);
+        return it == starts_.end() ? 0 : it->second;
+    }
+    int Starts() const {
+        int total = 0;
+        for (const auto& [address, count] : starts_) total += count;
+        return total;
+    }
+
+  private:
+    ReverseLookupFunction resolve_;
+    std::vector<std::pair<LookupHandle, uint32_t>> waiting_;
+    std::map<uint32_t, int> starts_;
+    LookupHandle lastHandle_ = 0;
+};
+
+class ScriptedLookupTest : public MonitorFixture {
+  protected:
+    ScriptedLookupTest() {
+        monitor.SetLookups(&engine);
+        engine.SetRebuild([this] { monitor.RebuildConnectionList(); });
+    }
+
+    void ListConnectionsTo(const std::vector<uint32_t>& remotes) {
+        platform.tcp.entries.clear();
+        uint16_t port = 40000;
+        for (const uint32_t remote : remotes) {
+            TcpEntry entry = Tcp(5, "10.0.0.2", port++, "192.0.2.1", 443);
+            entry.remoteAddr = remote;
+            platform.tcp.entries.push_back(entry);
+        }
+        monitor.RebuildConnectionList();
+    }
+    // Answers until nothing waits, at most `rounds` times; the rounds it took.
+    int Settle(int rounds = 50) {
+        int round = 0;
+        while (resolver.Waiting() && round < rounds) {
+            resolver.AnswerWaiting(engine);
+            ++round;
+        }
+        return round;
+    }
+    bool AnyLookupMessage() const {
+        for (const std::string& text : view.statusLog) {
+            if (text == lookup_text::kUnknownHandle || text.rfind("Resolve ::", 0) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    ScriptedResolver resolver{platform.ReverseLookup()};
+    LookupEngine engine{view, settings, cache, resolver};
+};
+
+// Two addresses answered with one name: the cache keeps the first and refuses the second.
+TEST_F(ScriptedLookupTest, AnAddressWhoseNameIsCachedElsewhereWaitsLikeAFailure) {
+    const uint32_t first = Addr("192.0.2.7");
+    const uint32_t second = Addr("192.0.2.8");
+    platform.names->SetName(first, "shared.example");
+    platform.names->SetName(second, "shared.example");
+    for (const uint32_t refreshOnResolve : {0u, 1u}) {
+        SCOPED_TRACE(refreshOnResolve);
+        cache.Init();
+        engine.EmptyFailedLookups();
+        settings.refreshOnResolve = refreshOnResolve;
+        const int startsBefore = resolver.StartsOf(second);
+        ListConnectionsTo({first, second});
+        const int shown = view.rowsShown;
+
+        EXPECT_LE(Settle(), 1) << "the answers kept asking again";
+        EXPECT_FALSE(resolver.Waiting());
+        EXPECT_EQ(resolver.StartsOf(second), startsBefore + 1);
+        EXPECT_TRUE(engine.Failed().Contains(second));
+        EXPECT_EQ(view.rowsShown, shown + static_cast<int>(refreshOnResolve))
+            << "only the stored name rebuilds";
+
+        // Rebuilds and ticks leave it alone, and a selected row stays selected.
+        for (int i = 0; i < 5; ++i) {
+            monitor.RebuildConnectionList();
+            Settle();
+        }
+        monitor.RefreshTick();  // the first tick sees the table's size as new
+        Settle();
+        view.selected = {0};
+        const int rebuilt = view.rowsShown;
+        for (int i = 0; i < 20; ++i) {
+            monitor.RefreshTick();
+            Settle();
+        }
+        EXPECT_EQ(view.rowsShown, rebuilt);
+        EXPECT_EQ(view.selected, std::vector<int>{0});
+        EXPECT_EQ(resolver.StartsOf(second), startsBefore + 1);
+        EXPECT_FALSE(AnyLookupMessage());
+    }
+
+    // Once the failed list is emptied it is asked again, and again waits.
+    while (engine.Failed().Count() != 0) monitor.RefreshTick();
+    const int shown = view.rowsShown;
+    monitor.RebuildConnectionList();
+    EXPECT_LE(Settle(), 1);
+    EXPECT_EQ(resolver.StartsOf(second), 3);
+    EXPECT_TRUE(engine.Failed().Contains(second));
+    EXPECT_EQ(view.rowsShown, shown + 1) << "the rebuild asked for, nothing after";
+    EXPECT_EQ(*cache.NameOf(first), "shared.example");
+    EXPECT_EQ(cache.NameOf(second), nullptr);
+}
+
+// More unnamed hosts than slots: every answer is known, none is an error on screen, and each
+// failure waits in the failed list.
+TEST_F(ScriptedLookupTest, MoreUnnamedHostsThanSlotsAreAnsweredQuietlyAndFailuresWait) {
+    settings.maxLookups = 2;
+    engine.PendingLookups_Create();
+    std::vector<uint32_t> remotes;
+    for (int i = 1; i <= 12; ++i) {
+        remotes.push_back(Addr(("192.0.2." + std::to_string(i)).c_str()));
+    }
+    // Every third has a name; the others are not found.
+    for (std::size_t i = 0; i < remotes.size(); i += 3) {
+        platform.names->SetName(remotes[i], "h" + std::to_string(i) + ".example");
+    }
+    ListConnectionsTo(remotes);
+    EXPECT_EQ(resolver.Starts(), 12);
+    EXPECT_EQ(engine.Pending().InUse(), 2);
+    EXPECT_EQ(engine.Unrecorded().Count(), 10);
+
+    Settle();
+    EXPECT_FALSE(AnyLookupMessage()) << (view.statusLog.empty() ? "" : view.statusLog.back());
+    EXPECT_NE(view.statusIcon, StatusIconError);
+    EXPECT_EQ(engine.Failed().Count(), 8);
+    EXPECT_EQ(engine.Pending().InUse(), 0);
+    EXPECT_EQ(engine.Unrecorded().Count(), 0);
+
+    for (int i = 0; i < 3; ++i) {
+        monitor.RebuildConnectionList();
+        Settle();
+    }
+    EXPECT_EQ(resolver.Starts(), 12) << "nothing asked again at the next rebuilds";
+    for (std::size_t i = 0; i < remotes.size(); ++i) {
+        EXPECT_EQ(cache.NameOf(remotes[i]) != nullptr, i % 3 == 0) << i;
+        EXPECT_EQ(engine.Failed().Contains(remotes[i]), i % 3 != 0) << i;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <cstring>
 #include <functional>
@@ -107,10 +108,10 @@ TEST_F(FilterDialogTest, HostFilterOnWithoutAnAddressKeepsTheDialogOpen) {
     Open();
     for (const char* text : {"abc", "12", "10.0.0.300"}) {
         Type(HostField(), text);
-        EXPECT_EQ(settings.hostFilterAddress, kNoHostAddress) << text;
         warnings.clear();
         const int before = rebuilds;
         Click(ctl::FilterOk);
+        EXPECT_EQ(settings.hostFilterAddress, kNoHostAddress) << text;
         EXPECT_EQ(rebuilds, before + 1) << "closing rebuilds first";
         EXPECT_EQ(warnings, std::vector<std::string>{filter_text::kHostFilterWithoutAddress});
         EXPECT_TRUE(dialog->isVisible()) << text;
@@ -142,9 +143,9 @@ TEST_F(FilterDialogTest, RangesShowAsTheirLinesAndThePendingTextOutlivesTheDialo
     EXPECT_FALSE(dialog->isVisible());
 
     Open();
-    EXPECT_TRUE(RangeField()->text().isEmpty()) << "the field opens empty";
+    EXPECT_EQ(RangeField()->text(), "443") << "the field shows what \"Добавить\" adds";
     EXPECT_EQ(pending, "443");
-    Click(ctl::FilterAdd);  // adds the pending text of the last opening
+    Click(ctl::FilterAdd);
     EXPECT_EQ(Lines().last(), "443");
     EXPECT_EQ(settings.portRangeCount, 4u);
 
@@ -250,6 +251,64 @@ TEST_F(FilterCommandTest, CtrlFOpensTheDialogOverTheWindowAndEachChangeShowsAtOn
     ASSERT_TRUE(MenuAction(cmd::Filters)->isEnabled());
     MenuAction(cmd::Filters)->trigger();
     EXPECT_EQ(runs, 2);
+}
+
+// The host field while the user types an address into it, and the range field at the next
+// opening, in the running window.
+TEST_F(FilterCommandTest, TypingAnAddressKeepsTheListUntilItIsWholeAndTheRangeFieldShowsItsText) {
+    platform.tcp.entries.push_back(Tcp(5, "10.0.0.2", 40001, "127.0.0.1", 25));
+    settings.hostFilterOn = 1;
+    settings.hostFilterAddress = Addr("10.0.0.2");
+    BuildShown();
+    ASSERT_EQ(Model()->rowCount(), 2) << "the two connections of 10.0.0.2";
+    int runs = 0;
+    window->Dialogs().SetRunner([&](QDialog& d) {
+        ++runs;
+        d.show();
+        auto* host = d.findChild<QLineEdit*>(QString::number(ctl::FilterHostAddress));
+        auto* range = d.findChild<QLineEdit*>(QString::number(ctl::FilterRangeText));
+        auto click = [&](int id) { d.findChild<QAbstractButton*>(QString::number(id))->click(); };
+        if (runs == 1) {
+            QSignalSpy rebuilds(Model(), &QAbstractItemModel::modelReset);
+            host->clear();
+            for (const char* typed : {"1", "2", "7", ".", "0"}) {
+                QTest::keyClicks(host, typed);
+                WaitForReads();
+                EXPECT_EQ(Model()->rowCount(), 2) << host->text().toStdString();
+            }
+            EXPECT_EQ(host->text(), "127.0");
+            EXPECT_EQ(rebuilds.count(), 0) << "no rebuild with part of an address";
+            EXPECT_EQ(settings.hostFilterAddress, Addr("10.0.0.2"));
+
+            QTest::keyClicks(host, ".0.1");
+            WaitForReads();
+            EXPECT_EQ(settings.hostFilterAddress, Addr("127.0.0.1"));
+            EXPECT_EQ(rebuilds.count(), 1) << "the whole address filters at once";
+            EXPECT_EQ(Model()->rowCount(), 1);
+            EXPECT_EQ(Cell(0, 0), "localhost:smtp");
+
+            click(ctl::FilterPortSwitch);
+            QTest::keyClicks(range, "8080");
+            click(ctl::FilterAdd);
+        } else {
+            EXPECT_EQ(host->text(), "127.0.0.1");
+            EXPECT_EQ(range->text(), "8080") << "what \"Добавить\" adds";
+            click(ctl::FilterAdd);
+            auto* lines = d.findChild<QListWidget*>(QString::number(ctl::FilterRanges));
+            EXPECT_EQ(lines->count(), 2);
+            EXPECT_EQ(lines->item(1)->text(), range->text());
+        }
+        click(ctl::FilterOk);
+        EXPECT_FALSE(d.isVisible());
+        return d.result();
+    });
+    window->OnCommand(cmd::Filters);
+    WaitForReads();
+    EXPECT_EQ(Model()->rowCount(), 1);
+    window->OnCommand(cmd::Filters);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(settings.portRangeCount, 2u);
+    EXPECT_EQ(settings.portRanges[1].low, 8080u);
 }
 
 TEST_F(FilterCommandTest, WarningsOfTheDialogGoThroughTheWarningBox) {

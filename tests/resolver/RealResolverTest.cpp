@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QItemSelectionModel>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -137,6 +138,50 @@ TEST_F(RealResolverTest, RowsShowTheServersNamesAtOnceWithRefreshOnResolve) {
     // Names already cached are not asked for again; the listener's 0 never is.
     EXPECT_EQ(dns.QueriesFor("127.0.0.2"), 1);
     EXPECT_EQ(dns.QueriesFor("0.0.0.0"), 0);
+}
+
+// Two addresses whose reverse name is the same: the cache keeps the name once, and the other
+// address waits in the failed list instead of being asked and rebuilt for again and again.
+TEST_F(RealResolverTest, TwoAddressesWithOneNameAreAskedOnceAndDoNotRebuildTheList) {
+    const DnsServer dns(Names{{"127.0.0.2", "shared.test"}, {"127.0.0.3", "shared.test"}});
+    ASSERT_EQ(dns.Problem(), "");
+    ConnectTo("127.0.0.2");
+    ConnectTo("127.0.0.3");
+    settings.refreshOnResolve = 1;
+    settings.refreshInterval = 100;
+    Build();
+    const auto named = [&](const char* address) {
+        return window->Cache().NameOf(Addr(address)) != nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return named("127.0.0.2") || named("127.0.0.3"); }, kWaitMs));
+    const char* refused = named("127.0.0.2") ? "127.0.0.3" : "127.0.0.2";
+
+    // Twenty ticks of the running window, counted from a point well before the failed list's
+    // own emptying at 120.
+    const uint32_t from = window->Monitor().TickCount();
+    ASSERT_LT(from, 80u);
+    QSignalSpy rebuilds(Model(), &QAbstractItemModel::modelReset);
+    // An answer that rebuilds every time keeps reads in flight, and the ticks wait for them.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return window->Monitor().TickCount() >= from + 20; }, kWaitMs));
+    WaitForReads();
+
+    EXPECT_EQ(dns.QueriesFor(refused), 1);
+    EXPECT_EQ(dns.QueriesFor(named("127.0.0.2") ? "127.0.0.2" : "127.0.0.3"), 1);
+    EXPECT_TRUE(window->Lookups().Failed().Contains(Addr(refused)));
+    EXPECT_FALSE(named(refused));
+    // The stored name's own rebuild may land among them, and another socket of this namespace
+    // closing may change the table once; an answer that rebuilds every time makes dozens.
+    EXPECT_LE(rebuilds.count(), 2);
+
+    // Rebuilds the user asks for do not ask for it again either.
+    for (int i = 0; i < 3; ++i) {
+        window->OnCommand(cmd::Refresh);
+        WaitForReads();
+    }
+    EXPECT_EQ(dns.QueriesFor(refused), 1);
+    EXPECT_GE(RowOf("shared.test"), 0);
+    EXPECT_GE(RowOf(refused), 0);
 }
 
 TEST_F(RealResolverTest, WithoutRefreshOnResolveTheNameShowsAtTheNextRebuild) {

@@ -29,6 +29,8 @@ FilterDialog::FilterDialog(SettingsRecord& settings, std::string& pendingRangeTe
     if (settings_.hostFilterAddress != kNoHostAddress) {
         hostField_->setText(ToQString(AddressText(settings_.hostFilterAddress)));
     }
+    // The range text kept from an earlier opening is what "Добавить" adds: the field shows it.
+    rangeField_->setText(ToQString(pendingRangeText_));
     // The range field keeps the state it was built with at opening.
     ShowPortSection(false);
     ShowHostSection();
@@ -112,7 +114,15 @@ void FilterDialog::OnRangeTextChanged(const QString& text) {
 }
 
 void FilterDialog::OnHostTextChanged(const QString& text) {
-    settings_.hostFilterAddress = HostFilterAddressOf(text.toStdString());
+    // Part of an address would filter out every row: the list keeps the filter it has until
+    // the text is a whole address or the dialog closes.
+    if (IsWholeAddress(text.toStdString())) ApplyHostText();
+}
+
+void FilterDialog::ApplyHostText() {
+    const uint32_t address = HostFilterAddressOf(hostField_->text().toStdString());
+    if (address == settings_.hostFilterAddress) return;
+    settings_.hostFilterAddress = address;
     if (settings_.hostFilterOn == 1) hooks_.rebuild();
 }
 
@@ -154,6 +164,7 @@ void FilterDialog::accept() { Close(); }
 void FilterDialog::reject() { Close(); }
 
 void FilterDialog::Close() {
+    settings_.hostFilterAddress = HostFilterAddressOf(hostField_->text().toStdString());
     hooks_.rebuild();
     if (const char* warning = CloseWarning(settings_)) {
         hooks_.warn(warning);

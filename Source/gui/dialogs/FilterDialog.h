@@ -44,6 +44,8 @@ class FilterDialog : public QDialog {
 
     void OnRangeTextChanged(const QString& text);
     void OnHostTextChanged(const QString& text);
+    // The host field's address into the record, rebuilding when it changes the filter.
+    void ApplyHostText();
     void OnPortFilterClicked();
     void OnHostFilterClicked();
     void OnAdd();
