@@ -1,51 +1,42 @@
 #include "core/RemoteList.h"
 
+#include <algorithm>
+
 #include "core/RowIdentity.h"
 #include "core/TableOrder.h"
 
 namespace tarvex {
 
-bool AgentLineSplitter::Feed(std::string_view bytes,
-                             const std::function<bool(std::string_view)>& line) {
-    while (!bytes.empty()) {
-        const std::size_t end = bytes.find('\n');
-        if (end == std::string_view::npos) {
-            if (partial_.size() + bytes.size() > kMaxLine) return false;
-            partial_.append(bytes);
-            return true;
-        }
-        if (partial_.size() + end > kMaxLine) return false;
-        bool accepted = false;
-        if (partial_.empty()) {
-            accepted = line(bytes.substr(0, end));
-        } else {
-            partial_.append(bytes.substr(0, end));
-            accepted = line(partial_);
-            partial_.clear();
-        }
-        if (!accepted) return false;
-        bytes.remove_prefix(end + 1);
-    }
-    return true;
-}
-
 bool RemoteList::Apply(AgentMessage message) {
     if (message.kind == AgentMessage::Kind::List) {
         rows_.clear();
-        rows_.reserve(message.rows.size());
+        leftOut_ = message.rowsLeftOut;
+        rows_.reserve(std::min(message.rows.size(), maxRows_));
         for (ConnectionRow& row : message.rows) {
             std::string key = IdentityKey(row);
+            if (rows_.size() >= maxRows_ && !rows_.contains(key)) {
+                ++leftOut_;
+                continue;
+            }
             rows_.insert_or_assign(std::move(key), std::move(row));
         }
         hasList_ = true;
         return true;
     }
     if (!hasList_) return false;
+    leftOut_ += message.rowsLeftOut;
     for (const ConnectionRow& row : message.changes.went) rows_.erase(IdentityKey(row));
     for (ConnectionList* part : {&message.changes.appeared, &message.changes.changed}) {
         for (ConnectionRow& row : *part) {
             std::string key = IdentityKey(row);
-            rows_.insert_or_assign(std::move(key), std::move(row));
+            const auto held = rows_.find(key);
+            if (held != rows_.end()) {
+                held->second = std::move(row);
+            } else if (rows_.size() < maxRows_) {
+                rows_.emplace(std::move(key), std::move(row));
+            } else {
+                ++leftOut_;
+            }
         }
     }
     return true;
