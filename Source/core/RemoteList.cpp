@@ -49,45 +49,67 @@ ConnectionList RemoteList::Rows() const {
     return rows;
 }
 
-SocketSnapshot SnapshotOfRows(const ConnectionList& rows) {
+namespace {
+
+void AddRow(SocketSnapshot& snapshot, const ConnectionRow& row) {
+    const RowEnds e = row.Ends();
+    const bool tcp = row.protocol == kProtocolTcp;
+    if (e.family == RowEnds::kIpv4) {
+        const ConnectionRecord r = RecordOfEnds(e);
+        if (tcp) {
+            snapshot.tcp.entries.push_back(
+                {e.state, r.localAddr, r.localPort, r.remoteAddr, r.remotePort});
+        } else {
+            snapshot.udp.entries.push_back({r.localAddr, r.localPort});
+        }
+    }
+    SocketDetail d;
+    d.tcp = tcp;
+    d.family = static_cast<uint8_t>(e.family);
+    d.state = e.state;
+    d.localAddr = e.localAddr;
+    d.remoteAddr = e.remoteAddr;
+    d.localPort = e.localPort;
+    d.remotePort = e.remotePort;
+    if (const RowExtras* extras = row.Extras()) {
+        const RowExtras& x = *extras;
+        d.inode = x.inode;
+        d.ownerPid = x.owner == RowExtras::Owner::Known ? x.pid : 0;
+        d.hasCounters = x.hasCounters;
+        d.bytesSent = x.bytesSent;
+        d.bytesReceived = x.bytesReceived;
+        d.rttMicros = x.rttMicros;
+        if (d.ownerPid != 0) snapshot.processNames.try_emplace(d.ownerPid, x.program);
+    }
+    snapshot.details.push_back(d);
+}
+
+SocketSnapshot EmptySnapshot(std::size_t rows) {
     SocketSnapshot snapshot;
     snapshot.tcp.status = TableStatus::Ok;
     snapshot.udp.status = TableStatus::Ok;
-    snapshot.details.reserve(rows.size());
-    for (const ConnectionRow& row : rows) {
-        const RowEnds e = row.Ends();
-        const bool tcp = row.protocol == kProtocolTcp;
-        if (e.family == RowEnds::kIpv4) {
-            const ConnectionRecord r = RecordOfEnds(e);
-            if (tcp) {
-                snapshot.tcp.entries.push_back(
-                    {e.state, r.localAddr, r.localPort, r.remoteAddr, r.remotePort});
-            } else {
-                snapshot.udp.entries.push_back({r.localAddr, r.localPort});
-            }
-        }
-        SocketDetail d;
-        d.tcp = tcp;
-        d.family = static_cast<uint8_t>(e.family);
-        d.state = e.state;
-        d.localAddr = e.localAddr;
-        d.remoteAddr = e.remoteAddr;
-        d.localPort = e.localPort;
-        d.remotePort = e.remotePort;
-        if (const RowExtras* extras = row.Extras()) {
-            const RowExtras& x = *extras;
-            d.inode = x.inode;
-            d.ownerPid = x.owner == RowExtras::Owner::Known ? x.pid : 0;
-            d.hasCounters = x.hasCounters;
-            d.bytesSent = x.bytesSent;
-            d.bytesReceived = x.bytesReceived;
-            d.rttMicros = x.rttMicros;
-            if (d.ownerPid != 0) snapshot.processNames.try_emplace(d.ownerPid, x.program);
-        }
-        snapshot.details.push_back(d);
-    }
+    snapshot.details.reserve(rows);
+    return snapshot;
+}
+
+void SortTables(SocketSnapshot& snapshot) {
     SortTable(snapshot.tcp.entries);
     SortTable(snapshot.udp.entries);
+}
+
+}  // namespace
+
+SocketSnapshot RemoteList::Tables() const {
+    SocketSnapshot snapshot = EmptySnapshot(rows_.size());
+    for (const auto& [key, row] : rows_) AddRow(snapshot, row);
+    SortTables(snapshot);
+    return snapshot;
+}
+
+SocketSnapshot SnapshotOfRows(const ConnectionList& rows) {
+    SocketSnapshot snapshot = EmptySnapshot(rows.size());
+    for (const ConnectionRow& row : rows) AddRow(snapshot, row);
+    SortTables(snapshot);
     return snapshot;
 }
 

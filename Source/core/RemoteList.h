@@ -25,6 +25,8 @@ class RemoteList {
     std::size_t LeftOut() const { return leftOut_; }
     // The rows held, in no particular order.
     ConnectionList Rows() const;
+    // The tables they stand for (SnapshotOfRows of Rows(), without the copy of the rows).
+    SocketSnapshot Tables() const;
 
   private:
     std::unordered_map<std::string, ConnectionRow> rows_;
