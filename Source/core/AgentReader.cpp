@@ -94,9 +94,22 @@ struct AgentLineReader::Cursor {
             inString = true;
             run = 0;
             return;
-        } else if (std::strchr(",:[]{} \t\r", c) != nullptr) {
-            run = 0;
-            return;
+        } else {
+            switch (c) {
+                case ',':
+                case ':':
+                case '[':
+                case ']':
+                case '{':
+                case '}':
+                case ' ':
+                case '\t':
+                case '\r':
+                    run = 0;
+                    return;
+                default:
+                    break;
+            }
         }
         if (++run > limits.maxToken) Stop(Cut::TokenTooLong);
     }
