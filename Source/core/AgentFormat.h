@@ -2,6 +2,7 @@
 // The agent's lines: one JSON object per refresh, the full list first, then what appeared,
 // changed and went. The agent writes them; the window reads them back into rows.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +30,8 @@ struct AgentMessage {
     int64_t timeMs = 0;    // the agent's wall clock when it read the tables
     ConnectionList rows;   // List
     AgentChanges changes;  // Changes
+    // Rows the line had beyond what a reader keeps of one line (read, checked, not kept).
+    std::size_t rowsLeftOut = 0;
 };
 
 // `after` measured against `before`, the rows of each part in the order of the list they
@@ -46,7 +49,8 @@ struct AgentLineError {
     std::string detail;
 };
 
-// The message one line holds (without its '\n'); nullopt with `error` for anything else.
+// The message one line holds (without its '\n'), read as AgentLineReader reads a stream;
+// nullopt with `error` for anything else.
 std::optional<AgentMessage> ParseAgentLine(std::string_view line, AgentLineError& error);
 
 // The record an IPv4 TCP row carries, from its ends: addresses and ports in the tables' form.

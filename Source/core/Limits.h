@@ -14,6 +14,10 @@ inline constexpr std::size_t kHostTextMax = 127;
 // The system's text for an error.
 inline constexpr std::size_t kErrorTextMax = 255;
 
+// Rows the window holds for another host: the size the list is measured to handle well. A host
+// with more is shown with this many and a message saying so.
+inline constexpr std::size_t kRemoteRowLimit = 200000;
+
 // Lines named by the fatal report, with the file title that goes with them.
 namespace fatal_line {
 inline constexpr int kInitTimers = 235;    // Init

@@ -240,6 +240,11 @@ std::string StreamFailureText(StreamFailure failure, const std::string& host,
     return text + "; список - последний полученный";
 }
 
+std::string RowLimitText(const std::string& host, std::size_t limit) {
+    const std::string count = std::to_string(limit);
+    return host + ": у хоста больше " + count + " соединений; список показывает только " + count;
+}
+
 uint32_t SilenceLimitMs(uint32_t intervalMs) {
     // Five refreshes, but never less than the ssh keep-alive needs to notice a dead link.
     return std::max<uint32_t>(15000, std::min<uint32_t>(intervalMs, 3600000) * 5);

@@ -2,6 +2,7 @@
 // The window attached to another host: the host text the user gives, the ssh command that
 // starts the agent there, and the one message each way the stream can fail.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -69,6 +70,9 @@ StreamFailure ClassifyStreamEnd(int exitCode, std::string_view errorTail, bool h
 // stays. `detail` (ssh's last error line, the version seen, ...) may be empty.
 std::string StreamFailureText(StreamFailure failure, const std::string& host,
                               std::string_view detail);
+
+// The message when the host has more rows than the window holds of one host (`limit`).
+std::string RowLimitText(const std::string& host, std::size_t limit);
 
 // How long the window waits for the next line before it says the stream is silent.
 uint32_t SilenceLimitMs(uint32_t intervalMs);

@@ -1,43 +1,37 @@
 #pragma once
-// The other host's connections as the window holds them: the agent's lines cut from the byte
-// stream, applied in order, and turned back into the tables the list is built from.
+// The other host's connections as the window holds them: the agent's messages applied in
+// order, at most a limit of rows, and turned back into the tables the list is built from.
 
 #include <cstddef>
-#include <functional>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 
 #include "core/AgentFormat.h"
+#include "core/Limits.h"
 #include "platform/Platform.h"
 
 namespace tarvex {
 
-// Cuts a byte stream into lines. A line longer than the limit is refused: a stream that never
-// ends its line must not take all memory.
-class AgentLineSplitter {
-  public:
-    static constexpr std::size_t kMaxLine = std::size_t{64} << 20;
-
-    // Calls `line` for each complete line (without its '\n') while it returns true. False when
-    // `line` refused one or a line grew past the limit; the splitter is of no further use then.
-    bool Feed(std::string_view bytes, const std::function<bool(std::string_view)>& line);
-
-  private:
-    std::string partial_;
-};
-
 class RemoteList {
   public:
+    explicit RemoteList(std::size_t maxRows = kRemoteRowLimit) : maxRows_(maxRows) {}
+
     // A list replaces what is held; changes apply to it. False for changes before any list.
+    // Rows past the limit are not held: a list keeps its first ones, changes add no more.
     bool Apply(AgentMessage message);
     bool HasList() const { return hasList_; }
     std::size_t Size() const { return rows_.size(); }
+    // Rows left out for the limit since the last list (that list's own included).
+    std::size_t LeftOut() const { return leftOut_; }
     // The rows held, in no particular order.
     ConnectionList Rows() const;
+    // The tables they stand for (SnapshotOfRows of Rows(), without the copy of the rows).
+    SocketSnapshot Tables() const;
 
   private:
     std::unordered_map<std::string, ConnectionRow> rows_;
+    std::size_t maxRows_;
+    std::size_t leftOut_ = 0;
     bool hasList_ = false;
 };
 

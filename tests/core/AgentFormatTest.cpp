@@ -284,31 +284,6 @@ TEST(AgentFormat, AddressesInBothFamilies) {
     }
 }
 
-TEST(RemoteList, LinesCutFromAStreamInAnyPieces) {
-    AgentLineSplitter splitter;
-    std::vector<std::string> lines;
-    const auto take = [&lines](std::string_view line) {
-        lines.emplace_back(line);
-        return true;
-    };
-    const std::string stream = "one\ntwo\n\nthree\nfour";
-    for (const char c : stream) ASSERT_TRUE(splitter.Feed(std::string_view(&c, 1), take));
-    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "", "three"}));
-    // A refused line stops the splitter.
-    AgentLineSplitter refusing;
-    int seen = 0;
-    EXPECT_FALSE(refusing.Feed("a\nb\nc\n", [&seen](std::string_view) { return ++seen < 2; }));
-    EXPECT_EQ(seen, 2);
-    // A line that never ends is refused before it takes all memory.
-    AgentLineSplitter endless;
-    const std::string piece(1 << 20, 'x');
-    bool accepted = true;
-    for (std::size_t fed = 0; accepted && fed <= AgentLineSplitter::kMaxLine; fed += piece.size()) {
-        accepted = endless.Feed(piece, take);
-    }
-    EXPECT_FALSE(accepted);
-}
-
 TEST(RemoteList, ChangesApplyToTheListAndTheWindowBuildsTheSameRows) {
     Machine machine;
     const AgentOptions options{1000, true, true, ""};

@@ -1,61 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/Export.h"
 #include "core/Json.h"
 
 namespace tarvex {
 namespace {
-
-TEST(Json, ReadsWhatTheAgentWrites) {
-    const auto value =
-        ParseJson(R"( {"a":[1,-2,3.5,true,false,null],"b":{"c":"x\"\\\/\n\u00e9\ud83d\ude00"}} )");
-    ASSERT_TRUE(value);
-    const JsonObject& object = *value->Object();
-    const JsonArray& a = *Member(object, "a")->Array();
-    ASSERT_EQ(a.size(), 6u);
-    EXPECT_EQ(*a[0].Integer(), 1);
-    EXPECT_EQ(*a[1].Integer(), -2);
-    EXPECT_DOUBLE_EQ(std::get<double>(a[2].value), 3.5);
-    EXPECT_EQ(std::get<bool>(a[3].value), true);
-    EXPECT_TRUE(std::holds_alternative<std::nullptr_t>(a[5].value));
-    const JsonObject& b = *Member(object, "b")->Object();
-    EXPECT_EQ(*Member(b, "c")->String(), "x\"\\/\n\xC3\xA9\xF0\x9F\x98\x80");
-    EXPECT_EQ(Member(object, "missing"), nullptr);
-}
-
-TEST(Json, RefusesWhatIsNotOneWholeValue) {
-    const std::string deep =
-        std::string(kJsonMaxDepth + 2, '[') + std::string(kJsonMaxDepth + 2, ']');
-    const std::string allowed = std::string(kJsonMaxDepth, '[') + std::string(kJsonMaxDepth, ']');
-    EXPECT_TRUE(ParseJson(allowed));
-    for (const std::string& text : {
-             std::string(""),
-             std::string("{"),
-             std::string("{\"a\":1,}"),
-             std::string("[1,]"),
-             std::string("{\"a\":1}x"),         // text after the value
-             std::string("{\"a\":1,\"a\":2}"),  // a name twice
-             std::string("01"),
-             std::string("1."),
-             std::string("1e"),
-             std::string("-"),
-             std::string("tru"),
-             std::string("\"a\nb\""),  // a raw control character
-             std::string("\"\\x\""),
-             std::string("\"\\ud83d\""),  // a lone high surrogate
-             std::string("\"\\ude00\""),  // a lone low surrogate
-             std::string("\"\\u12\""),
-             std::string("\"open"),
-             std::string("{a:1}"),
-             std::string("1e999"),
-             deep,
-         }) {
-        std::string why;
-        EXPECT_FALSE(ParseJson(text, &why)) << text;
-        EXPECT_FALSE(why.empty()) << text;
-    }
-}
 
 TEST(Json, StringsAreWrittenValidWhateverTheBytes) {
     struct Case {
@@ -74,10 +26,10 @@ TEST(Json, StringsAreWrittenValidWhateverTheBytes) {
         std::string out;
         AppendJsonString(out, c.in);
         EXPECT_EQ(out, c.out);
-        // What is written reads back.
-        const auto back = ParseJson(out);
-        ASSERT_TRUE(back) << out;
-        ASSERT_TRUE(back->String());
+        // What is written reads back, with a library parser, as the valid text.
+        const nlohmann::json back = nlohmann::json::parse(out, nullptr, false);
+        ASSERT_TRUE(back.is_string()) << out;
+        EXPECT_EQ(back.get<std::string>(), ValidUtf8(c.in));
     }
 }
 

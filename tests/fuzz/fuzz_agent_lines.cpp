@@ -1,12 +1,16 @@
-// Any bytes on the agent's stream through the window's reader: cut into lines, read, applied to
-// the remote list and turned into tables. What it accepts must write back and read again as
+// Any bytes on the agent's stream through the window's line reader, handed over in pieces of
+// the sizes the input's first byte picks and read under small limits, so that cuts, long
+// values, deep nesting and rows past the limit are all reached: every message accepted is
+// applied to the remote list and turned into tables, and must write back and read again as
 // the same message.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "core/AgentFormat.h"
+#include "core/AgentReader.h"
 #include "core/RemoteList.h"
 
 namespace {
@@ -37,24 +41,49 @@ void CheckRoundTrip(const tarvex::AgentMessage& message) {
         Check(ea.localAddr == eb.localAddr);
         Check(ea.remotePort == eb.remotePort);
         Check(ea.state == eb.state);
+        Check(a[i].remote == b[i].remote);
     }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    tarvex::AgentLineSplitter splitter;
-    tarvex::RemoteList remote;
-    splitter.Feed(std::string_view(reinterpret_cast<const char*>(data), size),
-                  [&remote](std::string_view line) {
-                      tarvex::AgentLineError error;
-                      auto message = tarvex::ParseAgentLine(line, error);
-                      if (!message) return true;
-                      CheckRoundTrip(*message);
-                      remote.Apply(std::move(*message));
-                      return true;
-                  });
-    const tarvex::SocketSnapshot snapshot = tarvex::SnapshotOfRows(remote.Rows());
+    if (size == 0) return 0;
+    // The first byte: the size of the pieces (1 to 64 bytes) and whether the limits are small.
+    const std::size_t piece = (data[0] & 0x3F) + 1;
+    tarvex::AgentReadLimits limits;
+    if ((data[0] & 0x40) != 0) {
+        limits.maxLine = 512;
+        limits.maxToken = 24;
+        limits.maxRows = 2;
+    }
+    std::string_view stream(reinterpret_cast<const char*>(data) + 1, size - 1);
+    tarvex::AgentLineReader reader(
+        [&stream, piece] {
+            const std::string_view part = stream.substr(0, std::min(piece, stream.size()));
+            stream.remove_prefix(part.size());
+            return part;
+        },
+        limits);
+    tarvex::RemoteList remote(3);
+    for (int lines = 0;; ++lines) {
+        tarvex::AgentMessage message;
+        tarvex::AgentLineError error;
+        const auto outcome = reader.Next(message, error);
+        if (outcome == tarvex::AgentLineReader::Outcome::End) break;
+        Check(lines <= static_cast<int>(size));  // each line takes at least one byte
+        if (outcome == tarvex::AgentLineReader::Outcome::Refused) {
+            Check(!error.detail.empty());
+            continue;
+        }
+        Check(message.rows.size() <= limits.maxRows);
+        Check(message.changes.appeared.size() <= limits.maxRows);
+        Check(message.changes.went.size() <= limits.maxRows);
+        CheckRoundTrip(message);
+        remote.Apply(std::move(message));
+        Check(remote.Size() <= 3);
+    }
+    const tarvex::SocketSnapshot snapshot = remote.Tables();
     Check(snapshot.details.size() == remote.Size());
     return 0;
 }

@@ -122,6 +122,7 @@ MainWindow::~MainWindow() {
     refreshTimer_->stop();
     // The host's stream ends first: nothing of it arrives while the rest goes.
     link_.reset();
+    AgentLink::JoinStopped(kLinkStopBound);
     // A read still in flight ends here and is dropped; nothing lands after this.
     monitor_->StopReading();
     reader_.reset();

@@ -215,7 +215,7 @@ class MainWindow : public QMainWindow, public View {
     void CreateRemoteActions();
     void OnAttachCommand();
     void Attach(const SshTarget& target);
-    void OnRemoteTables(std::shared_ptr<const SocketSnapshot> tables);
+    void OnRemoteTables(std::shared_ptr<const SocketSnapshot> tables, std::size_t leftOut);
     void OnStreamFailed(StreamFailure failure, const QString& detail);
     void HoldLocalCommands(bool held);
     void UpdateRemoteActions();
@@ -291,7 +291,8 @@ class MainWindow : public QMainWindow, public View {
     // The host attached to and its stream; none on this computer.
     std::optional<SshTarget> target_;
     std::unique_ptr<AgentLink> link_;
-    bool remoteShown_ = false;  // a list of the host has been shown since the link started
+    bool remoteShown_ = false;     // a list of the host has been shown since the link started
+    bool overLimitShown_ = false;  // the host's rows past the limit have been said
     QAction* attachAction_ = nullptr;
     QAction* reconnectAction_ = nullptr;
     QAction* localAction_ = nullptr;

@@ -108,6 +108,7 @@ void MainWindow::Attach(const SshTarget& target) {
     link_.reset();
     target_ = target;
     remoteShown_ = false;
+    overLimitShown_ = false;
     const QString host = AttachedHost();
     setWindowTitle(QStringLiteral("Tarvex - ") + ShownQString(target.Text()));
     HoldLocalCommands(true);
@@ -142,13 +143,23 @@ void MainWindow::DetachFromHost() {
     ShowStatus(*this, 1, StatusIconInfo, "%s", remote_text::kBackHome);
 }
 
-void MainWindow::OnRemoteTables(std::shared_ptr<const SocketSnapshot> tables) {
+void MainWindow::OnRemoteTables(std::shared_ptr<const SocketSnapshot> tables, std::size_t leftOut) {
     if (!target_) return;
     tables_->SetRemote(std::move(tables));
+    // Said once each time the host goes past the limit, never passed over in silence.
+    const bool overLimit = leftOut > 0;
+    const bool sayLimit = overLimit && !overLimitShown_;
+    overLimitShown_ = overLimit;
+    if (sayLimit) {
+        ShowStatus(*this, 1, StatusIconInfo, "%s",
+                   RowLimitText(target_->Text(), kRemoteRowLimit).c_str());
+    }
     if (remoteShown_) return;  // from now on the ticks follow it as they follow this machine
     remoteShown_ = true;
     monitor_->RebuildConnectionList();
-    ShowStatus(*this, 1, StatusIconDone, remote_text::kAttached, target_->Text().c_str());
+    if (!sayLimit) {
+        ShowStatus(*this, 1, StatusIconDone, remote_text::kAttached, target_->Text().c_str());
+    }
 }
 
 void MainWindow::OnStreamFailed(StreamFailure failure, const QString& detail) {
