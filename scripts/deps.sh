@@ -3,9 +3,10 @@
 # Usage: deps.sh [run|test|fuzz]   (default: run)
 set -euo pipefail
 
-# The connection history is an SQLite file read and written through Qt's SQL driver.
+# The connection history is an SQLite file read and written through Qt's SQL driver; SQLite's
+# own header and library (libsqlite3-dev) only to interrupt a read the history window left.
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libqt6sql6-sqlite
-          fonts-dejavu-core xvfb xauth)
+          libsqlite3-dev fonts-dejavu-core xvfb xauth)
 case "${1:-run}" in
     run) ;;
     # The tests also drive a real X display with a window manager and a tray, read the window
