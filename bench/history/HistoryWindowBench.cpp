@@ -2,7 +2,7 @@
 // while it is open and after it closed, and how long closing it takes while it reads. Each run
 // is a fresh process, the figures are the medians of the runs.
 // Usage: tarvex_history_window_bench [--rows N] [--runs K] [--file PATH]
-//        (a file of N rows is made in a temporary folder unless --file names one)
+//        (a file of N rows is made in a temporary folder, or at PATH when none is there yet)
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,7 +96,8 @@ std::unique_ptr<HistoryDialog> OpenWindow(const QString& path) {
 // One run in this process: "first-ms rss-open-kb close-ms rss-closed-kb" on standard output.
 // `sorted`: the window is sorted by first sight at once (a sort over every row) and closed half
 // a second later, while that read runs.
-int RunOnce(const QString& path, bool sorted) {
+// `scrolled`: then scrolled to the end until no more rows come; the first figure is that time.
+int RunOnce(const QString& path, bool sorted, bool scrolled) {
     auto dialog = OpenWindow(path);
     dialog->show();
     auto* table = dialog->findChild<QTableView*>(HistoryDialog::kTableName);
@@ -115,6 +116,20 @@ int RunOnce(const QString& path, bool sorted) {
         Pump(1000);
         openKb = ResidentKb();
     }
+    if (scrolled) {
+        // Scrolled to the end again and again until the window holds all it may.
+        timer.restart();
+        int rows = -1;
+        while (rows != table->model()->rowCount() && timer.elapsed() < 600'000) {
+            rows = table->model()->rowCount();
+            table->scrollToBottom();
+            Pump(50);
+            while (dialog->Reading()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        firstMs = static_cast<long>(timer.elapsed());
+        openKb = ResidentKb();
+        std::fprintf(stderr, "scrolled to %d rows\n", table->model()->rowCount());
+    }
     timer.restart();
     dialog.reset();
     const long closeMs = static_cast<long>(timer.elapsed());
@@ -128,9 +143,8 @@ long Median(std::vector<long> values) {
     return values.empty() ? -1 : values[values.size() / 2];
 }
 
-std::vector<long> RunChild(const char* self, const QString& path, bool sorted) {
-    std::string command = std::string(self) + " --one " + path.toStdString();
-    if (sorted) command += " --sorted";
+std::vector<long> RunChild(const char* self, const QString& path, const char* mode) {
+    std::string command = std::string(self) + " --one " + path.toStdString() + " " + mode;
     std::vector<long> figures;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         long a = 0, b = 0, c = 0, d = 0;
@@ -149,6 +163,7 @@ int main(int argc, char** argv) {
     QString file;
     bool one = false;
     bool sorted = false;
+    bool scrolled = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc) rows = std::atoi(argv[++i]);
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::atoi(argv[++i]);
@@ -158,13 +173,14 @@ int main(int argc, char** argv) {
             file = argv[++i];
         }
         if (std::strcmp(argv[i], "--sorted") == 0) sorted = true;
+        if (std::strcmp(argv[i], "--scrolled") == 0) scrolled = true;
     }
     QApplication app(argc, argv);
-    if (one) return RunOnce(file, sorted);
+    if (one) return RunOnce(file, sorted, scrolled);
 
     QTemporaryDir dir;
-    if (file.isEmpty()) {
-        file = dir.filePath(QStringLiteral("history.sqlite"));
+    if (file.isEmpty()) file = dir.filePath(QStringLiteral("history.sqlite"));
+    if (!QFile::exists(file)) {
         QElapsedTimer timer;
         timer.start();
         if (!MakeFile(file, rows)) return 1;
@@ -174,13 +190,22 @@ int main(int argc, char** argv) {
     }
     std::vector<long> first, open, closeIdle, closedKb, closeSorted, closedSortedKb;
     for (int r = 0; r < runs; ++r) {
-        const std::vector<long> a = RunChild(argv[0], file, false);
-        const std::vector<long> b = RunChild(argv[0], file, true);
+        const std::vector<long> a = RunChild(argv[0], file, "");
+        const std::vector<long> b = RunChild(argv[0], file, "--sorted");
         if (a.size() != 4 || b.size() != 4) return 1;
         std::printf(
             "run %d: first rows %ld ms, open %ld MB, close %ld ms, after %ld MB;"
             " sorted: close %ld ms, after %ld MB\n",
             r + 1, a[0], a[1] / 1024, a[2], a[3] / 1024, b[2], b[3] / 1024);
+#ifndef TARVEX_BENCH_OLD_DIALOG
+        const std::vector<long> c = RunChild(argv[0], file, "--scrolled");
+        if (c.size() == 4) {
+            std::printf(
+                "run %d: scrolled to the end in %ld ms, open %ld MB, close %ld ms,"
+                " after %ld MB\n",
+                r + 1, c[0], c[1] / 1024, c[2], c[3] / 1024);
+        }
+#endif
         std::fflush(stdout);
         first.push_back(a[0]);
         open.push_back(a[1]);
