@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -97,7 +98,7 @@ std::unique_ptr<HistoryDialog> OpenWindow(const QString& path) {
 // `sorted`: the window is sorted by first sight at once (a sort over every row) and closed half
 // a second later, while that read runs.
 // `scrolled`: then scrolled to the end until no more rows come; the first figure is that time.
-int RunOnce(const QString& path, bool sorted, bool scrolled) {
+int RunOnce(const QString& path, bool sorted, bool scrolled, const QString& waitFor) {
     auto dialog = OpenWindow(path);
     dialog->show();
     auto* table = dialog->findChild<QTableView*>(HistoryDialog::kTableName);
@@ -105,7 +106,22 @@ int RunOnce(const QString& path, bool sorted, bool scrolled) {
     timer.start();
     long firstMs = -1;
     long openKb = -1;
-    if (sorted) {
+    if (!waitFor.isEmpty()) {
+        // How long a read over every row takes: sorted by first sight until its first rows,
+        // or a filter no row passes until its end.
+        while (dialog->Reading()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        timer.restart();
+        if (waitFor == QStringLiteral("sort")) {
+            table->sortByColumn(history::column::FirstSeen, Qt::AscendingOrder);
+        } else {
+            dialog->findChild<QLineEdit*>(HistoryDialog::kFilterName)
+                ->setText(QStringLiteral("нигде"));
+            dialog->Reload();
+        }
+        while (dialog->Reading()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        firstMs = static_cast<long>(timer.elapsed());
+        openKb = ResidentKb();
+    } else if (sorted) {
         table->sortByColumn(history::column::FirstSeen, Qt::AscendingOrder);
         Pump(500);
     } else {
@@ -164,6 +180,7 @@ int main(int argc, char** argv) {
     bool one = false;
     bool sorted = false;
     bool scrolled = false;
+    QString waitFor;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc) rows = std::atoi(argv[++i]);
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::atoi(argv[++i]);
@@ -174,9 +191,10 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(argv[i], "--sorted") == 0) sorted = true;
         if (std::strcmp(argv[i], "--scrolled") == 0) scrolled = true;
+        if (std::strcmp(argv[i], "--wait") == 0 && i + 1 < argc) waitFor = argv[++i];
     }
     QApplication app(argc, argv);
-    if (one) return RunOnce(file, sorted, scrolled);
+    if (one) return RunOnce(file, sorted, scrolled, waitFor);
 
     QTemporaryDir dir;
     if (file.isEmpty()) file = dir.filePath(QStringLiteral("history.sqlite"));
@@ -204,6 +222,14 @@ int main(int argc, char** argv) {
                 "run %d: scrolled to the end in %ld ms, open %ld MB, close %ld ms,"
                 " after %ld MB\n",
                 r + 1, c[0], c[1] / 1024, c[2], c[3] / 1024);
+        }
+        for (const char* wait : {"sort", "filter"}) {
+            const std::string mode = std::string("--wait ") + wait;
+            const std::vector<long> d = RunChild(argv[0], file, mode.c_str());
+            if (d.size() == 4) {
+                std::printf("run %d: %s over every row: %ld ms, %ld MB\n", r + 1, wait, d[0],
+                            d[1] / 1024);
+            }
         }
 #endif
         std::fflush(stdout);

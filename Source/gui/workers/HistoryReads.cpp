@@ -2,12 +2,14 @@
 #include "gui/workers/HistoryReads.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QThread>
+#include <algorithm>
+#include <cctype>
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
 #include <utility>
 
@@ -56,10 +58,27 @@ namespace {
 
 constexpr int kExportPageRows = 1000;
 
+// Times as the user's clock shows them, to the second. The C library's conversion: a filter
+// makes this text for every row it looks at, and QDateTime's local time costs far more.
 std::string TimeText(int64_t ms) {
-    return QDateTime::fromMSecsSinceEpoch(ms)
-        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-        .toStdString();
+    const auto seconds = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+    std::tm local{};
+    char text[32] = {};
+    if (::localtime_r(&seconds, &local) == nullptr ||
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) {
+        return {};
+    }
+    return text;
+}
+
+// Case-folded; ASCII text, the most of it, without a round trip through UTF-16.
+std::string Folded(const std::string& text) {
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) return QString::fromStdString(text).toCaseFolded().toStdString();
+    std::string folded = text;
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folded;
 }
 
 // Every column's text joined by line ends and case-folded: a filter word never holds a line
@@ -71,8 +90,7 @@ bool PassesFilter(const history::Sighting& s, const HistoryQuery& query) {
         joined += HistoryCellText(s, c, query.settings);
         joined += '\n';
     }
-    const std::string folded = QString::fromStdString(joined).toCaseFolded().toStdString();
-    return history::PassesQuickFilter({folded}, query.filter);
+    return history::PassesQuickFilter({Folded(joined)}, query.filter);
 }
 
 QString FailureText(const history::StoreResult& result) {
