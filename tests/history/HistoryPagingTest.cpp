@@ -365,6 +365,71 @@ TEST(HistoryPagingTest, TheExportOfARangeWritesEveryRowOfItNotOnlyThoseRead) {
     EXPECT_FALSE(QFile::exists(nowhere));
 }
 
+// The writer's side of a file a read holds: rows written and the log checkpointed to nothing.
+class Writer {
+  public:
+    explicit Writer(const QString& path) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "paging-writer");
+        db.setDatabaseName(path);
+        db.open();
+    }
+    ~Writer() { QSqlDatabase::removeDatabase("paging-writer"); }
+    // A row far older than any range the test reads.
+    bool WriteOld() {
+        QSqlQuery query(QSqlDatabase::database("paging-writer"));
+        return query.exec(
+            QStringLiteral("INSERT INTO sightings (first_seen, last_seen, protocol, family,"
+                           " local_addr, local_port, remote_addr, remote_port, state, open)"
+                           " VALUES (0, 0, %1, 4, x'7f000001', 1, x'0a000001', 2, 5, 0)")
+                .arg(kProtocolTcp));
+    }
+    // True when the whole log went into the file: no reader holds an older snapshot.
+    bool Checkpointed() {
+        QSqlQuery query(QSqlDatabase::database("paging-writer"));
+        return query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && query.next() &&
+               query.value(0).toInt() == 0;
+    }
+};
+
+TEST(HistoryPagingTest, AReadLeftIdleLetsTheLogStartOverAndGoesOnWhereItStopped) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wal.sqlite"));
+    MakeRows(path, 3000);
+    Writer writer(path);
+    ASSERT_TRUE(writer.WriteOld());  // the log holds frames when the reads take their snapshot
+    QObject receiver;
+    HistoryQuery query{path, {kClockMs - kHourMs, kClockMs}, {}, Defaults()};
+    const auto start = [&](std::vector<HistoryPage>& pages, int idleMs) {
+        return HistoryRead::Pages(
+            query, history::kPageRows, &receiver,
+            [&pages](HistoryPage page) { pages.push_back(std::move(page)); }, idleMs);
+    };
+
+    // A read that stays open holds its snapshot: the log cannot start over.
+    std::vector<HistoryPage> held;
+    auto holding = start(held, 600'000);
+    ASSERT_TRUE(WaitFor([&] { return !held.empty(); }));
+    ASSERT_TRUE(writer.WriteOld());
+    EXPECT_FALSE(writer.Checkpointed());
+    holding.reset();
+    ASSERT_TRUE(WaitFor([] { return HistoryReadsRunning() == 0; }));
+
+    std::vector<HistoryPage> pages;
+    auto read = start(pages, 100);
+    ASSERT_TRUE(WaitFor([&] { return !pages.empty(); }));
+    ASSERT_TRUE(writer.WriteOld());
+    EXPECT_TRUE(WaitFor([&] { return writer.Checkpointed(); }, 10000));
+
+    // The next page follows the first, nothing given twice or left out.
+    read->More();
+    ASSERT_TRUE(WaitFor([&] { return pages.size() == 2; }));
+    ASSERT_TRUE(pages[1].result);
+    ASSERT_EQ(pages[1].rows.size(), static_cast<std::size_t>(history::kPageRows));
+    EXPECT_EQ(pages[0].rows.back().sighting.hostName, "host-500");
+    EXPECT_EQ(pages[1].rows.front().sighting.hostName, "host-501");
+    EXPECT_EQ(pages[1].rows.back().sighting.hostName, "host-1000");
+}
+
 // A program that ends while its history window reads: the process is gone within a bound,
 // cleanly, not after the read.
 TEST(HistoryPagingTest, TheProgramEndsWhileAReadRunsWithinABound) {

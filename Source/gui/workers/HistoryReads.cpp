@@ -8,9 +8,11 @@
 #include <QThread>
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "core/Export.h"
@@ -35,13 +37,19 @@ struct HistoryRead::Shared {
         if (receiver) QMetaObject::invokeMethod(receiver, std::move(call), Qt::QueuedConnection);
     }
 
-    // Waits until a page is asked for; false once stopped.
-    bool TakeWanted() {
+    // Waits until a page is asked for, at most `idleMs` (none: no bound).
+    enum class Wait { Wanted, Idle, Stopped };
+    Wait TakeWanted(std::optional<int> idleMs) {
         std::unique_lock lock(mutex);
-        wake.wait(lock, [this] { return wanted > 0 || stop->Stopped(); });
-        if (stop->Stopped()) return false;
+        const auto ready = [this] { return wanted > 0 || stop->Stopped(); };
+        if (!idleMs) {
+            wake.wait(lock, ready);
+        } else if (!wake.wait_for(lock, std::chrono::milliseconds(*idleMs), ready)) {
+            return Wait::Idle;
+        }
+        if (stop->Stopped()) return Wait::Stopped;
         --wanted;
-        return true;
+        return Wait::Wanted;
     }
 
     void Detach() {
@@ -174,8 +182,10 @@ class ReadThreads {
     std::vector<Entry> running_;
 };
 
+// An open query holds its snapshot of the file, and while it does the writer's log cannot start
+// over; a read the window leaves idle lets go, and later opens again past the rows it gave.
 void RunPages(const std::shared_ptr<HistoryRead::Shared>& shared, const HistoryQuery& query,
-              int pageRows, const std::function<void(HistoryPage)>& onPage) {
+              int pageRows, int idleMs, const std::function<void(HistoryPage)>& onPage) {
     const auto deliver = [&](HistoryPage page) {
         auto landed = std::make_shared<HistoryPage>(std::move(page));
         shared->Post([onPage, landed] { onPage(std::move(*landed)); });
@@ -185,21 +195,40 @@ void RunPages(const std::shared_ptr<HistoryRead::Shared>& shared, const HistoryQ
         deliver({{}, true, {}});
         return;
     }
-    history::HistoryCursor cursor(shared->stop);
-    if (history::StoreResult result = cursor.Open(query.path, query.range); !result) {
+    std::unique_ptr<history::HistoryCursor> cursor;
+    std::size_t given = 0;
+    const auto open = [&]() -> history::StoreResult {
+        cursor = std::make_unique<history::HistoryCursor>(shared->stop);
+        history::StoreResult result = cursor->Open(query.path, query.range);
+        bool end = false;
+        for (std::size_t skipped = 0; result && !end && skipped < given; ++skipped) {
+            history::StoredRow row;
+            result = NextShown(*cursor, query, row, end);
+        }
+        return result;
+    };
+    if (history::StoreResult result = open(); !result) {
         if (!shared->stop->Stopped()) deliver({{}, true, std::move(result)});
         return;
     }
-    while (shared->TakeWanted()) {
+    while (true) {
+        const auto wait = shared->TakeWanted(cursor ? std::optional<int>(idleMs) : std::nullopt);
+        if (wait == HistoryRead::Shared::Wait::Stopped) return;
+        if (wait == HistoryRead::Shared::Wait::Idle) {
+            cursor.reset();
+            continue;
+        }
         HistoryPage page;
-        while (static_cast<int>(page.rows.size()) < pageRows) {
+        if (!cursor) page.result = open();
+        while (page.result && static_cast<int>(page.rows.size()) < pageRows) {
             history::StoredRow row;
-            page.result = NextShown(cursor, query, row, page.end);
-            if (shared->stop->Stopped()) return;
-            if (!page.result) page.end = true;
-            if (page.end) break;
+            page.result = NextShown(*cursor, query, row, page.end);
+            if (page.end || !page.result) break;
             page.rows.push_back(std::move(row));
         }
+        if (shared->stop->Stopped()) return;
+        if (!page.result) page.end = true;
+        given += page.rows.size();
         const bool end = page.end;
         deliver(std::move(page));
         if (end) return;
@@ -312,12 +341,13 @@ void HistoryRead::More() {
 }
 
 std::unique_ptr<HistoryRead> HistoryRead::Pages(HistoryQuery query, int pageRows, QObject* receiver,
-                                                std::function<void(HistoryPage)> onPage) {
+                                                std::function<void(HistoryPage)> onPage,
+                                                int idleMs) {
     auto shared = std::make_shared<Shared>();
     shared->receiver = receiver;
     ReadThreads::Instance().Launch(
-        [shared, query = std::move(query), pageRows, onPage = std::move(onPage)] {
-            RunPages(shared, query, pageRows, onPage);
+        [shared, query = std::move(query), pageRows, idleMs, onPage = std::move(onPage)] {
+            RunPages(shared, query, pageRows, idleMs, onPage);
         },
         shared->stop);
     return std::unique_ptr<HistoryRead>(new HistoryRead(shared));

@@ -46,10 +46,15 @@ history::ReadOrder ReadOrderOf(int column);
 
 class HistoryRead {
   public:
+    // How long a paged read keeps its query open while no page is asked for.
+    static constexpr int kIdleMs = 20'000;
+
     // A paged read; its first page is asked for at once. Each page lands through `onPage` on
-    // `receiver`'s thread, only while the read is held.
+    // `receiver`'s thread, only while the read is held. Left idle `idleMs`, it closes its query
+    // (and with it its snapshot of the file) and opens it again when the next page is asked.
     static std::unique_ptr<HistoryRead> Pages(HistoryQuery query, int pageRows, QObject* receiver,
-                                              std::function<void(HistoryPage)> onPage);
+                                              std::function<void(HistoryPage)> onPage,
+                                              int idleMs = kIdleMs);
     // Every row of the query written to `file` as JSON or CSV, a page at a time; the old file
     // stays until the new one is whole. `onDone` lands on `receiver`'s thread.
     static std::unique_ptr<HistoryRead> Export(HistoryQuery query, QString file, bool json,
