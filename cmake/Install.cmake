@@ -43,9 +43,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "net")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 # The Qt 6 libraries of Debian 12, the X11 platform plugin that libqt6gui6 leaves out, and the
-# SQLite driver the history needs.
+# SQLite driver the history needs (with SQLite itself, called directly to stop a running read).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6, libstdc++6, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6network6 (>= 6.4), libqt6svg6 (>= 6.4), libqt6sql6 (>= 6.4), libqt6sql6-sqlite, qt6-qpa-plugins")
+    "libc6, libstdc++6, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6network6 (>= 6.4), libqt6svg6 (>= 6.4), libqt6sql6 (>= 6.4), libqt6sql6-sqlite, libsqlite3-0, qt6-qpa-plugins")
 # Closing connections of other programs asks for a password through pkexec.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec")
 include(CPack)

@@ -3,10 +3,11 @@
 # Usage: deps.sh [run|test|fuzz]   (default: run)
 set -euo pipefail
 
-# The connection history is an SQLite file read and written through Qt's SQL driver; another
-# host's JSON lines are read with nlohmann-json's event parser (header-only, needed to build).
+# The connection history is an SQLite file read and written through Qt's SQL driver; SQLite's
+# own header and library (libsqlite3-dev) only to interrupt a read the history window left.
+# Another host's JSON lines are read with nlohmann-json's event parser (header-only).
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libqt6sql6-sqlite
-          nlohmann-json3-dev fonts-dejavu-core xvfb xauth)
+          libsqlite3-dev nlohmann-json3-dev fonts-dejavu-core xvfb xauth)
 case "${1:-run}" in
     run) ;;
     # The tests also drive a real X display with a window manager and a tray, read the window

@@ -181,7 +181,7 @@ ExportTable ExportTableOf(const ConnectionList& rows, const std::vector<int>& co
     return table;
 }
 
-std::string CsvText(const ExportTable& table) {
+std::string CsvLines(const ExportTable& table, bool withHeader) {
     std::string out;
     const auto line = [&out](const auto& fields, const auto& format) {
         for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -190,15 +190,17 @@ std::string CsvText(const ExportTable& table) {
         }
         out += "\r\n";
     };
-    line(table.headers, [](const std::string& h) { return CsvField(h); });
+    if (withHeader) line(table.headers, [](const std::string& h) { return CsvField(h); });
     for (const auto& row : table.rows) line(row, [](const ExportValue& v) { return CsvField(v); });
     return out;
 }
 
-std::string JsonText(const ExportTable& table) {
-    std::string out = "[";
+std::string CsvText(const ExportTable& table) { return CsvLines(table, true); }
+
+std::string JsonObjects(const ExportTable& table, bool first) {
+    std::string out;
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
-        out += r == 0 ? "\n  {" : ",\n  {";
+        out += first && r == 0 ? "\n  {" : ",\n  {";
         const auto& row = table.rows[r];
         for (std::size_t i = 0; i < table.headers.size() && i < row.size(); ++i) {
             if (i > 0) out += ", ";
@@ -208,8 +210,13 @@ std::string JsonText(const ExportTable& table) {
         }
         out += '}';
     }
-    out += table.rows.empty() ? "]\n" : "\n]\n";
     return out;
+}
+
+std::string JsonEnd(bool empty) { return empty ? "]\n" : "\n]\n"; }
+
+std::string JsonText(const ExportTable& table) {
+    return "[" + JsonObjects(table, true) + JsonEnd(table.rows.empty());
 }
 
 }  // namespace tarvex

@@ -47,6 +47,12 @@ std::string CsvText(const ExportTable& table);
 // are, control characters escaped as JSON has them (\u00XX).
 std::string JsonText(const ExportTable& table);
 
+// The same texts a part at a time, for a table too big to hold: CsvText is CsvLines with the
+// header; JsonText is "[", JsonObjects of each part (`first` for the first), then JsonEnd.
+std::string CsvLines(const ExportTable& table, bool withHeader);
+std::string JsonObjects(const ExportTable& table, bool first);
+std::string JsonEnd(bool empty);
+
 // `text` with every byte sequence that is not UTF-8 replaced by U+FFFD: names from the
 // network may hold anything, and a reader of the file expects UTF-8.
 std::string ValidUtf8(std::string_view text);

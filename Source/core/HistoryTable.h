@@ -42,6 +42,14 @@ inline constexpr const char* kQuickFilterPlaceholder = "Быстрый филь�
 inline constexpr const char* kRowCountText = "Записей: %d";
 inline constexpr const char* kQueryFailedText = "История не прочитана: %s";
 inline constexpr const char* kBusyText = "Чтение истории...";
+// While more rows are left to read, and when the window holds all it may.
+inline constexpr const char* kMoreRowsText = "Показано записей: %d, есть ещё";
+inline constexpr const char* kRowLimitText = "Показаны первые %d записей: сузьте период или фильтр";
+inline constexpr const char* kExportingText = "Экспорт...";
+// The window reads this many rows at a time, as the user scrolls, and holds at most
+// kMaxShownRows: a file may hold millions.
+inline constexpr int kPageRows = 500;
+inline constexpr int kMaxShownRows = 100000;
 // The retention limits' fields.
 inline constexpr const char* kMaxAgeLabel = "Хранить дней:";
 inline constexpr const char* kMaxSizeLabel = "Не больше МБ:";

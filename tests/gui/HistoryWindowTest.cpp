@@ -11,7 +11,6 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -186,17 +185,22 @@ TEST_F(HistoryWindowTest, TheHistoryWindowShowsRangesFiltersAndSorts) {
         EXPECT_TRUE(WaitFor([&] { return !dialog.Reading(); }));
         EXPECT_EQ(rows(), 4);
 
-        // Sorted by last sight, newest first; a click on the header turns it round.
+        // Sorted by last sight, newest first; a click on the header turns it round. The read
+        // sorts and filters, so each change lands a moment later.
         table->sortByColumn(history::column::LastSeen, Qt::AscendingOrder);
+        EXPECT_TRUE(WaitFor([&] { return !dialog.Reading(); }));
         EXPECT_EQ(cell(0, history::column::Remote), QStringLiteral("host-0:https"));
         table->sortByColumn(history::column::LastSeen, Qt::DescendingOrder);
+        EXPECT_TRUE(WaitFor([&] { return !dialog.Reading(); }));
         EXPECT_EQ(cell(0, history::column::Remote), QStringLiteral("host-3:https"));
 
         filter->setText(QStringLiteral("HOST-1"));
+        EXPECT_TRUE(WaitFor([&] { return !dialog.Reading(); }));
         EXPECT_EQ(rows(), 1);
         EXPECT_EQ(cell(0, history::column::Remote), QStringLiteral("host-1:https"));
         EXPECT_EQ(count->text(), QStringLiteral("Записей: 1"));
         filter->clear();
+        EXPECT_TRUE(WaitFor([&] { return !dialog.Reading(); }));
         EXPECT_EQ(rows(), 4);
         return 0;
     });
@@ -275,7 +279,6 @@ TEST_F(HistoryWindowTest, CyrillicFilterWithoutCaseAndExportOfWhatIsShown) {
     other.firstSeenMs = other.lastSeenMs = now - 4 * kMinuteMs;
     Store({other, server, mail});
     BuildWithFiles();
-    platform.files.clear();
 
     bool ran = false;
     window->Dialogs().SetRunner([&](QDialog& shown) {
@@ -303,38 +306,38 @@ TEST_F(HistoryWindowTest, CyrillicFilterWithoutCaseAndExportOfWhatIsShown) {
              {Case{"СЕРВЕР-ПОЧТЫ", 1}, Case{"сервер-почты", 1}, Case{"ПОЧТ", 2},
               Case{"пОчТа КЛИЕНТ", 1}, Case{"почтальон", 0}, Case{"WEB.Example", 1}}) {
             filter->setText(QString::fromUtf8(c.filter));
+            EXPECT_TRUE(WaitFor([&] { return !dialog.Reading(); }));
             EXPECT_EQ(model.rowCount(), c.rows) << c.filter;
         }
 
-        // What is shown, in its order, goes out; the rows the filter hides do not.
+        // What is shown, in its order, goes out; the rows the filter hides do not. The export
+        // writes the file itself, on a thread of its own.
         filter->setText(QStringLiteral("почт"));
+        EXPECT_TRUE(WaitFor([&] { return !dialog.Reading(); }));
         const QString csvPath = dir.filePath(QStringLiteral("h.csv"));
         const QString jsonPath = dir.filePath(QStringLiteral("h.json"));
         dialog.exportPathAsker = [&](bool asJson) { return asJson ? jsonPath : csvPath; };
         csv->click();
+        EXPECT_TRUE(WaitFor([&] { return !dialog.Exporting(); }));
         EXPECT_EQ(status->text(), QStringLiteral("Экспортировано 2 записей в ") + csvPath);
         json->click();
+        EXPECT_TRUE(WaitFor([&] { return !dialog.Exporting(); }));
         EXPECT_EQ(status->text(), QStringLiteral("Экспортировано 2 записей в ") + jsonPath);
         std::ofstream(dir.filePath(QStringLiteral("shown.json")).toStdString())
             << ShownCells(model);
 
         // A file that cannot be written says so, with the system's reason.
-        platform.replaceFileError = EACCES;
+        dialog.exportPathAsker = [&](bool) { return dir.filePath(QStringLiteral("none/h.csv")); };
         csv->click();
+        EXPECT_TRUE(WaitFor([&] { return !dialog.Exporting(); }));
         EXPECT_TRUE(status->text().startsWith(QStringLiteral("Экспорт не записан в ")))
             << status->text().toStdString();
-        platform.replaceFileError = 0;
         return 0;
     });
     window->OnCommand(cmd::History);
     ASSERT_TRUE(ran);
 
     const std::string folder = dir.path().toStdString();
-    for (const char* name : {"h.csv", "h.json"}) {
-        const auto file = platform.files.find(folder + "/" + name);
-        ASSERT_NE(file, platform.files.end()) << name;
-        std::ofstream(folder + "/" + name, std::ios::binary) << file->second;
-    }
     if (std::system("python3 -c 'import csv, json' >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "python3 is not installed";
     }

@@ -1,12 +1,20 @@
 // A second copy of the history's writer, for the tests: `hold PATH` takes the file and keeps
 // it until its standard input closes; `write PATH ROWS` writes batches of ROWS new connections
-// without end, saying "committed N" after each commit, until it is killed.
-#include <QCoreApplication>
+// without end, saying "committed N" after each commit, until it is killed. `browse PATH` opens
+// the history window on the file sorted by first sight (a long sort), says "reading", and ends
+// the program when its standard input closes, the read still running.
+#include <poll.h>
+
+#include <QApplication>
+#include <QTableView>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "core/HistoryTable.h"
+#include "core/Settings.h"
+#include "gui/dialogs/HistoryDialog.h"
 #include "platform/history/HistoryKeeper.h"
 
 namespace {
@@ -62,15 +70,38 @@ int WriteUntilKilled(const QString& path, int rows) {
     }
 }
 
+bool InputClosed() {
+    pollfd input{0, POLLIN, 0};
+    return ::poll(&input, 1, 0) > 0;
+}
+
+int Browse(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    SettingsRecord settings{};
+    DefaultSettings(settings);
+    // The clock the test's files are written against.
+    const auto clock = [] { return int64_t{1'700'000'000'000}; };
+    HistoryDialog dialog(QString::fromLocal8Bit(argv[2]), settings, clock, {});
+    dialog.show();
+    dialog.findChild<QTableView*>(HistoryDialog::kTableName)
+        ->sortByColumn(history::column::FirstSeen, Qt::AscendingOrder);
+    std::printf("reading\n");
+    std::fflush(stdout);
+    while (!InputClosed()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return dialog.Reading() ? 0 : 3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "browse") == 0) return Browse(argc, argv);
     QCoreApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "hold") == 0)
         return Hold(QString::fromLocal8Bit(argv[2]));
     if (argc == 4 && std::strcmp(argv[1], "write") == 0) {
         return WriteUntilKilled(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     }
-    std::fprintf(stderr, "usage: %s hold PATH | write PATH ROWS\n", argv[0]);
+    std::fprintf(stderr, "usage: %s hold PATH | write PATH ROWS | browse PATH\n", argv[0]);
     return 2;
 }

@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QDateTimeEdit>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -12,29 +11,23 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
-#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
-#include <span>
 
 #include "core/Export.h"
-#include "core/HistoryExport.h"
 #include "core/HistoryRecorder.h"
 #include "gui/dialogs/ExportFileDialog.h"
 #include "gui/dialogs/HistoryModel.h"
-#include "platform/Platform.h"
-#include "platform/history/HistoryDatabase.h"
+#include "gui/workers/HistoryReads.h"
 
 namespace tarvex {
-
-struct HistoryDialog::Answer {
-    history::StoreResult result;
-    std::vector<HistoryRow> rows;
-};
 
 namespace {
 
 constexpr int kCustomIndex = static_cast<int>(history::Range::Custom);
 constexpr const char* kDateTimeFormat = "yyyy-MM-dd HH:mm";
+// A typed filter applies once the typing pauses this long.
+constexpr int kFilterDelayMs = 250;
 
 QString Format(const char* format, const QString& value) {
     return QString::fromUtf8(format)
@@ -45,23 +38,21 @@ QString Format(const char* format, const QString& value) {
 }  // namespace
 
 HistoryDialog::HistoryDialog(QString databasePath, const SettingsRecord& settings,
-                             std::function<int64_t()> wallClockMs, Platform& platform,
-                             Limits limits, QWidget* parent)
+                             std::function<int64_t()> wallClockMs, Limits limits, QWidget* parent)
     : QDialog(parent),
       path_(std::move(databasePath)),
       settings_(settings),
       clock_(std::move(wallClockMs)),
-      platform_(platform),
       limits_(std::move(limits)) {
     setWindowTitle(QString::fromUtf8(history::text::kWindowTitle));
     BuildControls();
     resize(760, 420);
+    built_ = true;
     Reload();
 }
 
-HistoryDialog::~HistoryDialog() {
-    if (reader_) reader_->wait();
-}
+// The reads are only detached: each ends its current step and is reaped by itself.
+HistoryDialog::~HistoryDialog() = default;
 
 void HistoryDialog::BuildControls() {
     auto* layout = new QVBoxLayout(this);
@@ -93,12 +84,12 @@ void HistoryDialog::BuildControls() {
     bar->addWidget(filter_, 1);
     layout->addLayout(bar);
 
-    model_ = new HistoryModel(this);
-    proxy_ = new HistoryFilterModel(this);
-    proxy_->setSourceModel(model_);
+    model_ = new HistoryModel(settings_, this);
+    connect(model_, &HistoryModel::SortWanted, this, &HistoryDialog::OnSortWanted);
+    connect(model_, &HistoryModel::MoreWanted, this, &HistoryDialog::OnMoreWanted);
     table_ = new QTableView(this);
     table_->setObjectName(QString::fromUtf8(kTableName));
-    table_->setModel(proxy_);
+    table_->setModel(model_);
     table_->setSortingEnabled(true);
     table_->sortByColumn(history::column::LastSeen, Qt::DescendingOrder);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -127,10 +118,11 @@ void HistoryDialog::BuildControls() {
     connect(range_, &QComboBox::currentIndexChanged, this, &HistoryDialog::OnRangeChosen);
     connect(from_, &QDateTimeEdit::dateTimeChanged, this, [this] { Reload(); });
     connect(to_, &QDateTimeEdit::dateTimeChanged, this, [this] { Reload(); });
-    connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        proxy_->SetQuickFilter(text);
-        ShowCount();
-    });
+    filterDelay_ = new QTimer(this);
+    filterDelay_->setSingleShot(true);
+    filterDelay_->setInterval(kFilterDelayMs);
+    connect(filterDelay_, &QTimer::timeout, this, &HistoryDialog::Reload);
+    connect(filter_, &QLineEdit::textChanged, filterDelay_, qOverload<>(&QTimer::start));
 }
 
 // The limits apply when a field's edit is done, not at every key.
@@ -168,70 +160,87 @@ void HistoryDialog::OnRangeChosen(int index) {
     Reload();
 }
 
-void HistoryDialog::Reload() {
-    if (reader_) {
-        pending_ = true;  // read again once the running read lands
-        return;
-    }
-    StartRead();
+void HistoryDialog::OnSortWanted(int column, Qt::SortOrder order) {
+    sortColumn_ = column;
+    sortOrder_ = order;
+    if (built_) Reload();
 }
 
-void HistoryDialog::StartRead() {
-    pending_ = false;
+HistoryQuery HistoryDialog::CurrentQuery() const {
     const auto range = static_cast<history::Range>(range_->currentIndex());
     const history::TimeSpan span =
         history::SpanOf(range, clock_(), from_->dateTime().toMSecsSinceEpoch(),
                         to_->dateTime().toMSecsSinceEpoch());
-    count_->setText(QString::fromUtf8(history::kBusyText));
-    // The read gets plain values and its own connection; the answer comes back queued, and is
-    // dropped by Qt if the window has gone by then (its destructor waits for the thread).
-    // The rows' texts are made there too: a day's range may hold a hundred thousand.
-    HistoryDialog* self = this;
-    reader_.reset(QThread::create([self, path = path_, span, settings = settings_] {
-        auto answer = std::make_shared<Answer>();
-        // No file yet: the history has never been kept, nothing to show.
-        if (QFileInfo::exists(path)) {
-            history::HistoryDatabase db;
-            std::vector<history::StoredRow> stored;
-            answer->result = db.Open(path, history::HistoryDatabase::Mode::Read);
-            if (answer->result) answer->result = db.Query(span.fromMs, span.toMs, stored);
-            if (answer->result) answer->rows = HistoryRowsOf(std::move(stored), settings);
-        }
-        QMetaObject::invokeMethod(
-            self, [self, answer] { self->OnAnswer(answer); }, Qt::QueuedConnection);
-    }));
-    reader_->setObjectName(QStringLiteral("tarvex-history-read"));
-    reader_->start();
+    HistoryQuery query;
+    query.path = path_;
+    query.range = {span.fromMs, span.toMs, ReadOrderOf(sortColumn_),
+                   sortOrder_ == Qt::DescendingOrder};
+    query.filter = filter_->text().toCaseFolded().toStdString();
+    query.settings = settings_;
+    return query;
 }
 
-void HistoryDialog::OnAnswer(const std::shared_ptr<Answer>& answer) {
-    reader_->wait();
-    reader_.reset();
-    if (answer->result) {
-        failure_.reset();
-        model_->SetRows(std::move(answer->rows));
-    } else {
-        const std::string& detail = answer->result.detail;
-        const std::string text =
-            detail.empty() ? history::StoreStatusText(answer->result.status, detail) : detail;
-        failure_ = Format(history::kQueryFailedText, QString::fromStdString(text));
-        model_->SetRows({});
-    }
+bool HistoryDialog::Reading() const { return awaiting_ || filterDelay_->isActive(); }
+
+void HistoryDialog::Reload() {
+    filterDelay_->stop();
+    read_.reset();  // an earlier read stops; nothing of it lands here
+    const uint64_t generation = ++generation_;
+    model_->Clear();
+    failure_.reset();
+    capped_ = false;
+    awaiting_ = true;
+    read_ = HistoryRead::Pages(
+        CurrentQuery(), history::kPageRows, this,
+        [this, generation](HistoryPage page) { OnPage(generation, std::move(page)); });
     ShowCount();
-    if (pending_) {
-        StartRead();
+}
+
+void HistoryDialog::OnMoreWanted() {
+    if (!read_) return;
+    awaiting_ = true;
+    read_->More();
+}
+
+void HistoryDialog::OnPage(uint64_t generation, HistoryPage page) {
+    if (generation != generation_) return;
+    awaiting_ = false;
+    if (!page.result) {
+        read_.reset();
+        const std::string& detail = page.result.detail;
+        const std::string text =
+            detail.empty() ? history::StoreStatusText(page.result.status, detail) : detail;
+        failure_ = Format(history::kQueryFailedText, QString::fromStdString(text));
+        model_->SetMore(false);
+        ShowCount();
+        emit Loaded();
         return;
     }
+    const auto room = static_cast<std::size_t>(history::kMaxShownRows - model_->rowCount());
+    if (page.rows.size() > room) page.rows.resize(room);
+    model_->Append(std::move(page.rows));
+    const bool full = model_->rowCount() >= history::kMaxShownRows;
+    capped_ = full && !page.end;
+    // Nothing more will be read: its connection closes now.
+    if (page.end || full) read_.reset();
+    model_->SetMore(read_ != nullptr);
+    ShowCount();
     emit Loaded();
 }
 
 void HistoryDialog::ShowCount() {
-    if (reader_) return;
+    const int rows = model_->rowCount();
     if (failure_) {
         count_->setText(*failure_);
-        return;
+    } else if (awaiting_ && rows == 0) {
+        count_->setText(QString::fromUtf8(history::kBusyText));
+    } else if (capped_) {
+        count_->setText(Format(history::kRowLimitText, QString::number(rows)));
+    } else if (read_) {
+        count_->setText(Format(history::kMoreRowsText, QString::number(rows)));
+    } else {
+        count_->setText(Format(history::kRowCountText, QString::number(rows)));
     }
-    count_->setText(Format(history::kRowCountText, QString::number(proxy_->rowCount())));
 }
 
 std::optional<QString> HistoryDialog::AskExportPath(bool json) {
@@ -243,20 +252,29 @@ std::optional<QString> HistoryDialog::AskExportPath(bool json) {
 }
 
 void HistoryDialog::Export(bool json) {
+    if (export_) return;
     const std::optional<QString> path = AskExportPath(json);
     if (!path) return;
-    const std::vector<history::ShownRow> rows = proxy_->ShownRows();
-    const ExportTable table = history::HistoryExportTableOf(rows);
-    const std::string text = json ? JsonText(table) : CsvText(table);
-    const int error = platform_.ReplaceFile(path->toStdString(), std::as_bytes(std::span(text)));
-    if (error != 0) {
-        exportStatus_->setText(QString::asprintf(export_text::kNotWritten,
-                                                 path->toUtf8().constData(),
-                                                 platform_.ErrorText(error).c_str()));
-        return;
+    exportCsv_->setEnabled(false);
+    exportJson_->setEnabled(false);
+    exportStatus_->setText(QString::fromUtf8(history::kExportingText));
+    export_ = HistoryRead::Export(
+        CurrentQuery(), *path, json, this,
+        [this, file = *path](const HistoryExportDone& done) { OnExported(file, done); });
+}
+
+void HistoryDialog::OnExported(const QString& path, const HistoryExportDone& done) {
+    export_.reset();
+    exportCsv_->setEnabled(true);
+    exportJson_->setEnabled(true);
+    if (!done.error.isEmpty()) {
+        exportStatus_->setText(QString::asprintf(
+            export_text::kNotWritten, path.toUtf8().constData(), done.error.toUtf8().constData()));
+    } else {
+        exportStatus_->setText(
+            QString::asprintf(export_text::kWrote, done.rows, path.toUtf8().constData()));
     }
-    exportStatus_->setText(QString::asprintf(export_text::kWrote, static_cast<int>(rows.size()),
-                                             path->toUtf8().constData()));
+    emit Exported();
 }
 
 }  // namespace tarvex

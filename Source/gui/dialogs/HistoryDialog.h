@@ -1,7 +1,8 @@
 #pragma once
 // "История...": the connections the history stored, over a time range, with the quick
 // filter, in a sortable table with the list's column rules. Reads run off the UI thread on a
-// connection of their own.
+// connection of their own, a page at a time as the table scrolls, sorted and filtered there;
+// closing the window never waits for them.
 
 #include <QDialog>
 #include <QString>
@@ -21,13 +22,15 @@ class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
 class QTableView;
-class QThread;
+class QTimer;
 
 namespace tarvex {
 
-class Platform;
 class HistoryModel;
-class HistoryFilterModel;
+class HistoryRead;
+struct HistoryPage;
+struct HistoryExportDone;
+struct HistoryQuery;
 
 class HistoryDialog : public QDialog {
     Q_OBJECT
@@ -52,43 +55,47 @@ class HistoryDialog : public QDialog {
         std::function<void(const history::HistorySettings&)> changed;
     };
 
-    // `wallClockMs`: "now" for the fixed ranges; `platform` writes the exported files.
+    // `wallClockMs`: "now" for the fixed ranges.
     HistoryDialog(QString databasePath, const SettingsRecord& settings,
-                  std::function<int64_t()> wallClockMs, Platform& platform, Limits limits,
-                  QWidget* parent = nullptr);
-    // Waits for a read still running: it is bounded by SQLite's busy wait.
+                  std::function<int64_t()> wallClockMs, Limits limits, QWidget* parent = nullptr);
+    // Leaves its reads to end by themselves; never waits.
     ~HistoryDialog() override;
 
-    // Reads the chosen range again.
+    // Reads the chosen range again from its first page.
     void Reload();
-    // True while a read runs or waits.
-    bool Reading() const { return reader_ != nullptr || pending_; }
+    // True while a page is awaited or a typed filter waits to apply.
+    bool Reading() const;
+    // True while an export writes.
+    bool Exporting() const { return export_ != nullptr; }
 
     // Asks where an export goes (JSON or CSV); none: the user gave up. A save dialog unless a
     // test puts its own.
     std::function<std::optional<QString>(bool json)> exportPathAsker;
 
   signals:
-    // A read landed (rows shown or its failure said).
+    // A page landed (rows shown or its failure said).
     void Loaded();
+    // An export ended, written or not.
+    void Exported();
 
   private:
-    struct Answer;
     void BuildControls();
     QLayout* BuildLimits();
     void OnLimitsEdited();
     void OnRangeChosen(int index);
-    void StartRead();
-    void OnAnswer(const std::shared_ptr<Answer>& answer);
+    void OnSortWanted(int column, Qt::SortOrder order);
+    void OnMoreWanted();
+    HistoryQuery CurrentQuery() const;
+    void OnPage(uint64_t generation, HistoryPage page);
     void ShowCount();
     std::optional<QString> AskExportPath(bool json);
-    // Writes the rows shown, in the order and with the filter shown, as JSON or CSV.
+    // Writes every row of the range, in the order and with the filter shown, as JSON or CSV.
     void Export(bool json);
+    void OnExported(const QString& path, const HistoryExportDone& done);
 
     const QString path_;
     const SettingsRecord settings_;
     std::function<int64_t()> clock_;
-    Platform& platform_;
     Limits limits_;
     QComboBox* range_ = nullptr;
     QDateTimeEdit* from_ = nullptr;
@@ -101,10 +108,16 @@ class HistoryDialog : public QDialog {
     QPushButton* exportJson_ = nullptr;
     QSpinBox* maxAge_ = nullptr;
     QSpinBox* maxSize_ = nullptr;
+    QTimer* filterDelay_ = nullptr;  // typing restarts the read once it pauses
     HistoryModel* model_ = nullptr;
-    HistoryFilterModel* proxy_ = nullptr;
-    std::unique_ptr<QThread> reader_;
-    bool pending_ = false;  // asked again while a read ran
+    int sortColumn_ = 0;
+    Qt::SortOrder sortOrder_ = Qt::DescendingOrder;
+    bool built_ = false;
+    std::unique_ptr<HistoryRead> read_;    // held while rows are left to read
+    std::unique_ptr<HistoryRead> export_;  // held while an export writes
+    uint64_t generation_ = 0;              // pages of an earlier read are dropped
+    bool awaiting_ = false;                // a page is on its way
+    bool capped_ = false;                  // the window holds all the rows it may
     std::optional<QString> failure_;
 };
 

@@ -46,8 +46,7 @@ void MainWindow::OpenHistoryDialog() {
             SaveHistory();
         };
     }
-    dialogs_->Run<HistoryDialog>(historyFiles.database, settings_, WallClockMs, platform_,
-                                 std::move(limits));
+    dialogs_->Run<HistoryDialog>(historyFiles.database, settings_, WallClockMs, std::move(limits));
 }
 
 }  // namespace tarvex

@@ -56,6 +56,9 @@ class HistoryDatabase {
     std::string IntegrityCheck();
     int64_t RowCount();
 
+    // The Qt connection's name, for a read that steps its own query on this connection.
+    const QString& ConnectionName() const { return name_; }
+
   private:
     StoreResult OpenAs(const QString& path, Mode mode, int targetVersion, bool immutable);
     StoreResult Migrate(int from, int to);
