@@ -59,7 +59,7 @@ struct RowTable {
         const history::Changes changes = history::MergeBatch(batch, open);
         for (const int64_t id : changes.closes) {
             rows.at(id).open = false;
-            std::erase_if(open, [id](const auto& kv) { return kv.second == id; });
+            std::erase_if(open, [id](const auto& kv) { return kv.second.id == id; });
         }
         for (const auto& u : changes.updates) {
             Row& row = rows.at(u.id);
@@ -69,7 +69,7 @@ struct RowTable {
         }
         for (const Sighting& s : changes.inserts) {
             rows[nextId] = {s.firstSeenMs, s.lastSeenMs, s.state, s.hostName, true};
-            open[s.key] = nextId++;
+            open[s.key] = {nextId++, s.socket, s.state};
         }
     }
 };
@@ -95,7 +95,7 @@ TEST(HistoryMerge, ChangesOfOneRefreshAgainstTheOpenRows) {
         Batch batch;
         for (uint16_t port : c.seen) history::AddSighting(batch, Seen(port, 5, 1000));
         OpenRows open;
-        for (const auto& [port, id] : c.open) open[Key(port)] = id;
+        for (const auto& [port, id] : c.open) open[Key(port)] = {id};
 
         const history::Changes changes = history::MergeBatch(batch, open);
         std::vector<uint16_t> inserted;
