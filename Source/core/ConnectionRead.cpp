@@ -47,6 +47,9 @@ void BuildRows(const ReadRequest& request, UdpTable& udp, TcpTable& tcp, ReadRes
     result.rows = std::move(rows);
 }
 
+// The history's own dump without the extended view: the sockets' identities, nothing costly.
+const SnapshotOptions kIdentitiesOnly{false, false, {}};
+
 // The extended read: both tables from one dump, and the details of every socket.
 void ReadSnapshot(Platform& platform, const ReadRequest& request, UdpTable& udp, TcpTable& tcp,
                   ReadResult& result) {
@@ -68,31 +71,40 @@ uint32_t ProbeOf(const TcpTable& tcp, const ReadResult& result) {
     return probe;
 }
 
-// Fills `result` and says whether the rows are to be built; false also after a failure.
+// Fills `result` and says whether the rows are to be built; false also after a failure. While
+// the history records without the extended view, both tables come from one dump of the sockets,
+// whose identities go to `sockets` for it.
 bool ReadTables(Platform& platform, const ReadRequest& request, UdpTable& udp, TcpTable& tcp,
-                ReadResult& result) {
+                ReadResult& result, std::optional<std::vector<SocketDetail>>& sockets) {
     const Steps steps;
     const bool udpShown = request.settings.showUdp == 1;
     bool build = request.kind == ReadRequest::Kind::Rebuild;
     // A paused tick only probes, and its probe is not acted on: the plain read does.
     const bool extended = request.extended && !(!build && request.probeOnly);
     if (extended) ReadSnapshot(platform, request, udp, tcp, result);
+    if (!request.extended && request.history) {
+        SocketSnapshot dump = platform.ReadSocketSnapshot(kIdentitiesOnly);
+        tcp = std::move(dump.tcp);
+        udp = std::move(dump.udp);
+        sockets = std::move(dump.details);
+    }
+    const bool read = extended || sockets.has_value();
     if (build) {
         // A rebuild takes the UDP table first, as the list shows it first.
         if (udpShown) {
-            if (!extended) udp = platform.ReadUdpTableUnsorted();
+            if (!read) udp = platform.ReadUdpTableUnsorted();
             if (Failed(udp, steps.rebuildUdp, result)) return false;
         }
-        if (!extended) tcp = platform.ReadTcpTableUnsorted();
+        if (!read) tcp = platform.ReadTcpTableUnsorted();
         if (Failed(tcp, steps.rebuildTcp, result)) return false;
         result.probe = ProbeOf(tcp, result);
     } else {
-        if (!extended) tcp = platform.ReadTcpTableUnsorted();
+        if (!read) tcp = platform.ReadTcpTableUnsorted();
         if (Failed(tcp, steps.probeTcp, result)) return false;
         result.probe = ProbeOf(tcp, result);
         build = request.rowsMayBeDue && !request.probeOnly && result.probe != request.lastProbe;
         if (udpShown && !request.probeOnly) {
-            if (!extended) udp = platform.ReadUdpTableUnsorted();
+            if (!read) udp = platform.ReadUdpTableUnsorted();
             if (Failed(udp, build ? steps.rebuildUdp : steps.countUdp, result)) return false;
         }
     }
@@ -100,32 +112,46 @@ bool ReadTables(Platform& platform, const ReadRequest& request, UdpTable& udp, T
     return build;
 }
 
-// Hands what the read saw to the history: the UDP table is read for it when the list did not
-// need it, and left out when it cannot be read (the list's own reads report failures). With the
-// extended view on, every socket of both families goes too, with its holder and counters; a
-// tick that only probed read none, so they are read here.
-void HandToHistory(Platform& platform, const ReadRequest& request, const UdpTable& udp,
-                   const TcpTable& tcp, bool udpRead, const ReadResult& result) {
+// Hands what the read saw to the history. `own`: the tables were this machine's; when they were
+// another host's, this machine's are read here for the history alone (`platform` being this
+// machine then). The UDP table is read for it when the list did not need it, and left out when it
+// cannot be read (the list's own reads report failures). With the extended view on, every socket
+// of both families goes too, with its holder and counters; a tick that only probed read none, so
+// they are read here.
+void HandToHistory(Platform& platform, const ReadRequest& request, bool own, const UdpTable& udp,
+                   const TcpTable& tcp, bool udpRead,
+                   const std::optional<std::vector<SocketDetail>>& sockets,
+                   const ReadResult& result) {
     const history::HistoryHandOff& handOff = *request.history;
     history::Batch batch;
-    if (request.extended && !result.extended) {
-        const SocketSnapshot own = platform.ReadSocketSnapshot(request.snapshotOptions);
-        if (own.tcp.status == TableStatus::Failed) return;
-        const bool haveUdp = own.udp.status != TableStatus::Failed;
-        batch = history::ObservationsOf(own.tcp, haveUdp ? &own.udp : nullptr, request.cache,
+    if (request.extended && (!own || !result.extended)) {
+        const SocketSnapshot mine = platform.ReadSocketSnapshot(request.snapshotOptions);
+        if (mine.tcp.status == TableStatus::Failed) return;
+        const bool haveUdp = mine.udp.status != TableStatus::Failed;
+        batch = history::ObservationsOf(mine.tcp, haveUdp ? &mine.udp : nullptr, request.cache,
                                         handOff.timeMs);
-        history::AddSocketDetails(batch, own.details, own.processNames, request.cache,
+        history::AddSocketDetails(batch, mine.details, mine.processNames, request.cache,
                                   handOff.timeMs);
+    } else if (!own) {
+        const SocketSnapshot mine = platform.ReadSocketSnapshot(kIdentitiesOnly);
+        if (mine.tcp.status == TableStatus::Failed) return;
+        const bool haveUdp = mine.udp.status != TableStatus::Failed;
+        batch = history::ObservationsOf(mine.tcp, haveUdp ? &mine.udp : nullptr, request.cache,
+                                        handOff.timeMs);
+        history::AddSocketIds(batch, mine.details);
     } else {
         UdpTable ownUdp;
-        if (!udpRead && !result.extended) ownUdp = platform.ReadUdpTableUnsorted();
-        const UdpTable& sockets = udpRead || result.extended ? udp : ownUdp;
-        const bool haveUdp = sockets.status != TableStatus::Failed;
-        batch = history::ObservationsOf(tcp, haveUdp ? &sockets : nullptr, request.cache,
-                                        handOff.timeMs);
+        const bool have = udpRead || result.extended || sockets.has_value();
+        if (!have) ownUdp = platform.ReadUdpTableUnsorted();
+        const UdpTable& bound = have ? udp : ownUdp;
+        const bool haveUdp = bound.status != TableStatus::Failed;
+        batch =
+            history::ObservationsOf(tcp, haveUdp ? &bound : nullptr, request.cache, handOff.timeMs);
         if (result.extended) {
             history::AddSocketDetails(batch, result.details, result.processNames, request.cache,
                                       handOff.timeMs);
+        } else if (sockets) {
+            history::AddSocketIds(batch, *sockets);
         }
     }
     handOff.sink->Submit(std::move(batch));
@@ -143,13 +169,24 @@ ReadResult ReadConnections(Platform& platform, const ReadRequest& request) {
             std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
         return result;
     }
+    // The history records this machine alone, whatever the list shows.
+    const uint64_t epoch = platform.TablesEpoch();
     UdpTable udp;
     TcpTable tcp;
-    if (ReadTables(platform, request, udp, tcp, result)) BuildRows(request, udp, tcp, result);
-    if (request.history && !result.failure) {
+    std::optional<std::vector<SocketDetail>> sockets;
+    if (ReadTables(platform, request, udp, tcp, result, sockets)) {
+        BuildRows(request, udp, tcp, result);
+    }
+    if (request.history) {
+        const bool own = epoch % 2 == 0 && platform.TablesEpoch() == epoch;
         const bool udpRead = request.settings.showUdp == 1 &&
                              (request.kind == ReadRequest::Kind::Rebuild || !request.probeOnly);
-        HandToHistory(platform, request, udp, tcp, udpRead, result);
+        if (!own) {
+            HandToHistory(platform.OwnTables(), request, false, {}, {}, false, std::nullopt,
+                          result);
+        } else if (!result.failure) {
+            HandToHistory(platform, request, true, udp, tcp, udpRead, sockets, result);
+        }
     }
     result.duration = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
     return result;

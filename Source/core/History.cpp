@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <stdexcept>
 #include <utility>
 
 #include "core/HostCache.h"
@@ -11,9 +13,12 @@ namespace tarvex::history {
 
 namespace {
 
+constexpr uint32_t kTimeWait = 11;
+
 // Values of the later sighting, names kept while the later one does not know them.
 void TakeNewer(Sighting& kept, const Sighting& newer) {
     kept.state = newer.state;
+    if (newer.socket != 0) kept.socket = newer.socket;
     if (!newer.hostName.empty()) kept.hostName = newer.hostName;
     if (!newer.program.empty()) kept.program = newer.program;
     if (newer.hasCounters) {
@@ -37,11 +42,32 @@ uint32_t Ipv4Of(const std::array<uint8_t, 16>& bytes) {
     return address;
 }
 
+// The identity of a detail's socket: TCP with a remote end only (see Sighting::socket).
+uint64_t SocketOf(const SocketDetail& d) { return d.tcp && d.remotePort != 0 ? d.inode : 0; }
+
 }  // namespace
 
+bool SameSocket(const Sighting& earlier, const Sighting& later) {
+    if (earlier.state == kTimeWait && later.state != kTimeWait) return false;
+    return earlier.socket == 0 || later.socket == 0 || earlier.socket == later.socket;
+}
+
+const Sighting& Batch::at(const ConnectionKey& key) const {
+    const auto end = upper_bound(key);
+    if (end == begin() || std::prev(end)->first != key) throw std::out_of_range("history batch");
+    return std::prev(end)->second;
+}
+
 void AddSighting(Batch& batch, Sighting sighting) {
-    auto [it, inserted] = batch.try_emplace(sighting.key, sighting);
-    if (!inserted) TakeNewer(it->second, sighting);
+    const auto end = batch.upper_bound(sighting.key);
+    if (end != batch.begin()) {
+        auto latest = std::prev(end);
+        if (latest->first == sighting.key && SameSocket(latest->second, sighting)) {
+            TakeNewer(latest->second, sighting);
+            return;
+        }
+    }
+    batch.emplace_hint(end, sighting.key, std::move(sighting));
 }
 
 void Coalesce(Batch& older, const Batch& newer) {
@@ -50,16 +76,33 @@ void Coalesce(Batch& older, const Batch& newer) {
 
 Changes MergeBatch(const Batch& batch, const OpenRows& open) {
     Changes changes;
-    for (const auto& [key, sighting] : batch) {
+    for (auto it = batch.begin(); it != batch.end();) {
+        const ConnectionKey& key = it->first;
+        const auto last = batch.upper_bound(key);
         const auto row = open.find(key);
-        if (row == open.end()) {
-            changes.inserts.push_back(sighting);
-        } else {
-            changes.updates.push_back({row->second, sighting});
+        bool continued = false;
+        for (auto at = it; at != last; ++at) {
+            const Sighting& s = at->second;
+            const bool latest = std::next(at) == last;
+            Sighting earlier;
+            if (row != open.end()) {
+                earlier.socket = row->second.socket;
+                earlier.state = row->second.state;
+            }
+            if (at == it && row != open.end() && SameSocket(earlier, s)) {
+                changes.updates.push_back({row->second.id, s});
+                continued = true;
+                // A later socket on these ends ends this one's span.
+                if (!latest) changes.closes.push_back(row->second.id);
+            } else {
+                (latest ? changes.inserts : changes.ended).push_back(s);
+            }
         }
+        if (row != open.end() && !continued) changes.closes.push_back(row->second.id);
+        it = last;
     }
-    for (const auto& [key, id] : open) {
-        if (!batch.contains(key)) changes.closes.push_back(id);
+    for (const auto& [key, row] : open) {
+        if (!batch.contains(key)) changes.closes.push_back(row.id);
     }
     return changes;
 }
@@ -126,8 +169,27 @@ void AddSocketDetails(Batch& batch, const std::vector<SocketDetail>& details,
                 s.program = program->second;
             }
         }
+        s.socket = SocketOf(d);
         s.firstSeenMs = s.lastSeenMs = nowMs;
         AddSighting(batch, std::move(s));
+    }
+}
+
+void AddSocketIds(Batch& batch, const std::vector<SocketDetail>& details) {
+    for (const SocketDetail& d : details) {
+        const uint64_t socket = SocketOf(d);
+        if (socket == 0 || d.family != 4) continue;
+        ConnectionKey key;
+        key.protocol = kProtocolTcp;
+        key.localAddr = d.localAddr;
+        key.remoteAddr = d.remoteAddr;
+        key.localPort = d.localPort;
+        key.remotePort = d.remotePort;
+        // One read sees at most one socket on a connection's ends.
+        const auto end = batch.upper_bound(key);
+        if (end == batch.begin()) continue;
+        Sighting& s = std::prev(end)->second;
+        if (std::prev(end)->first == key && s.socket == 0) s.socket = socket;
     }
 }
 

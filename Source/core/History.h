@@ -45,12 +45,32 @@ struct Sighting {
     uint64_t bytesReceived = 0;
     int64_t firstSeenMs = 0;
     int64_t lastSeenMs = 0;
+    // Which socket of these ends: the kernel's inode of a TCP socket with a remote end. 0 when
+    // not known: a socket in TIME_WAIT (or one not yet accepted) has none, a reader may give none,
+    // and listeners and UDP sockets are told by their ends alone.
+    uint64_t socket = 0;
 };
 
-// What one or more refreshes saw, one sighting per connection.
-using Batch = std::map<ConnectionKey, Sighting>;
-// The ids of the stored rows whose connection was still there at the last refresh.
-using OpenRows = std::map<ConnectionKey, int64_t>;
+// Whether two sightings on the same ends may be one socket: an unknown identity is taken for the
+// socket already there, and a socket in TIME_WAIT never comes back to another state.
+bool SameSocket(const Sighting& earlier, const Sighting& later);
+
+// What one or more refreshes saw: one sighting per socket, the sockets that used the same ends
+// one after the other in the order they were seen.
+class Batch : public std::multimap<ConnectionKey, Sighting> {
+  public:
+    using multimap::multimap;
+    // The latest socket's sighting on `key`'s ends; throws when there is none.
+    const Sighting& at(const ConnectionKey& key) const;
+};
+
+// A stored row still open: the connection was there at the last refresh written.
+struct OpenRow {
+    int64_t id = 0;
+    uint64_t socket = 0;  // as Sighting::socket
+    uint32_t state = 0;   // at the last sight
+};
+using OpenRows = std::map<ConnectionKey, OpenRow>;
 
 // A stored row: one sighting span of one connection.
 struct StoredRow {
@@ -68,6 +88,8 @@ struct Changes {
     };
     std::vector<Update> updates;
     std::vector<int64_t> closes;  // open rows the batch no longer sees
+    // Sockets the batch saw begin and end: a later socket on the same ends came after them.
+    std::vector<Sighting> ended;
 };
 
 // Takes what reads saw; callable from any thread and never blocks on the disk (a writer that is
@@ -78,8 +100,9 @@ class HistorySink {
     virtual void Submit(Batch batch) = 0;
 };
 
-// Adds `sighting` to `batch`; a connection already there keeps its first sighting's time and
-// takes the newer values, a known name never giving way to an unknown one.
+// Adds `sighting` to `batch`; the same socket already there keeps its first sighting's time and
+// takes the newer values, a known name never giving way to an unknown one. Another socket on the
+// same ends comes after it.
 void AddSighting(Batch& batch, Sighting sighting);
 // `newer` folded into `older`, as if both refreshes had been one: nothing either saw is lost,
 // each connection keeps its earliest first and latest last sighting.
@@ -94,10 +117,15 @@ Batch ObservationsOf(const TcpTable& tcp, const UdpTable* udp, const HostCache& 
 
 // Folds in what the extended view's read saw of every socket: IPv6 sockets as connections of
 // their own (with the remote host's name when the cache holds it), and for each its holder's
-// program (`programs`: pid -> name) and, for TCP, its counters at this sight. A UDP socket is keyed by its local end alone, as the table lists it.
+// program (`programs`: pid -> name) and, for TCP, its counters at this sight. A UDP socket is keyed
+// by its local end alone, as the table lists it.
 void AddSocketDetails(Batch& batch, const std::vector<SocketDetail>& details,
                       const std::unordered_map<int, std::string>& programs, const HostCache& cache,
                       int64_t nowMs);
+
+// The identities of the TCP sockets among `details` (IPv4 only) given to the sightings of their
+// ends, for a read that saw the tables without the extended view.
+void AddSocketIds(Batch& batch, const std::vector<SocketDetail>& details);
 
 // The key of an IPv4 entry: addresses in network byte order, ports in the tables' form.
 ConnectionKey Ipv4Key(int protocol, uint32_t localAddr, uint32_t localPort, uint32_t remoteAddr,

@@ -4,7 +4,13 @@ namespace tarvex {
 
 void TableSource::SetRemote(std::shared_ptr<const SocketSnapshot> tables) {
     const std::lock_guard lock(mutex_);
+    if ((remote_ != nullptr) != (tables != nullptr)) ++epoch_;
     remote_ = std::move(tables);
+}
+
+uint64_t TableSource::TablesEpoch() const {
+    const std::lock_guard lock(mutex_);
+    return epoch_;
 }
 
 bool TableSource::Remote() const { return Tables() != nullptr; }

@@ -16,6 +16,8 @@ class TableSource final : public Platform {
     // From now on the table reads give `tables`; null: this machine's again. Any thread.
     void SetRemote(std::shared_ptr<const SocketSnapshot> tables);
     bool Remote() const;
+    Platform& OwnTables() override { return local_; }
+    uint64_t TablesEpoch() const override;
 
     TcpTable ReadTcpTable() override;
     UdpTable ReadUdpTable() override;
@@ -63,6 +65,7 @@ class TableSource final : public Platform {
     Platform& local_;
     mutable std::mutex mutex_;
     std::shared_ptr<const SocketSnapshot> remote_;
+    uint64_t epoch_ = 0;
 };
 
 }  // namespace tarvex

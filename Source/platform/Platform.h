@@ -231,6 +231,12 @@ class Platform {
     // The same tables in whatever order the system gives: enough to count, cheaper to have.
     virtual TcpTable ReadTcpTableUnsorted() { return ReadTcpTable(); }
     virtual UdpTable ReadUdpTableUnsorted() { return ReadUdpTable(); }
+    // Whose tables the reads give: they may be another host's (the window attached to it),
+    // while what records this machine (the history) reads OwnTables(). TablesEpoch() is even
+    // while the reads give this machine's tables and odd while another host's, and moves at each
+    // switch: equal and even before and after a read, that read was this machine's.
+    virtual Platform& OwnTables() { return *this; }
+    virtual uint64_t TablesEpoch() const { return 0; }
 
     // Changes a TCP entry; the one change there is, state 12 (delete TCB), ends the connection
     // of exactly that local and remote address and port. 0, or the errno of the refusal.

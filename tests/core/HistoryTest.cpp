@@ -59,7 +59,7 @@ struct RowTable {
         const history::Changes changes = history::MergeBatch(batch, open);
         for (const int64_t id : changes.closes) {
             rows.at(id).open = false;
-            std::erase_if(open, [id](const auto& kv) { return kv.second == id; });
+            std::erase_if(open, [id](const auto& kv) { return kv.second.id == id; });
         }
         for (const auto& u : changes.updates) {
             Row& row = rows.at(u.id);
@@ -69,7 +69,7 @@ struct RowTable {
         }
         for (const Sighting& s : changes.inserts) {
             rows[nextId] = {s.firstSeenMs, s.lastSeenMs, s.state, s.hostName, true};
-            open[s.key] = nextId++;
+            open[s.key] = {nextId++, s.socket, s.state};
         }
     }
 };
@@ -95,7 +95,7 @@ TEST(HistoryMerge, ChangesOfOneRefreshAgainstTheOpenRows) {
         Batch batch;
         for (uint16_t port : c.seen) history::AddSighting(batch, Seen(port, 5, 1000));
         OpenRows open;
-        for (const auto& [port, id] : c.open) open[Key(port)] = id;
+        for (const auto& [port, id] : c.open) open[Key(port)] = {id};
 
         const history::Changes changes = history::MergeBatch(batch, open);
         std::vector<uint16_t> inserted;
@@ -147,6 +147,71 @@ TEST(HistoryMerge, JoinedBatchesLoseNoSightingAndKeepTheSpans) {
     EXPECT_EQ(web.hostName, "a");
     EXPECT_EQ(joined.at(Key(22)).lastSeenMs, 1000);
     EXPECT_EQ(joined.at(Key(53)).firstSeenMs, 2000);
+}
+
+// Sightings of one connection's ends, one per refresh, joined as a writer that is behind joins
+// them: how many sockets (spans) they are. An inode of 0 is a socket the kernel gives none (in
+// TIME_WAIT, or not yet accepted), and a socket in TIME_WAIT never comes back.
+TEST(HistoryMerge, ASpanIsOneSocket) {
+    struct Step {
+        uint32_t state;
+        uint64_t socket;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::pair<int64_t, int64_t>> spans;  // first and last sight of each
+    };
+    const std::vector<Case> cases = {
+        {"into TIME_WAIT", {{5, 71}, {11, 0}, {11, 0}}, {{1000, 3000}}},
+        {"accepted later", {{5, 0}, {5, 71}}, {{1000, 2000}}},
+        {"no identities at all", {{5, 0}, {8, 0}}, {{1000, 2000}}},
+        {"another socket", {{5, 71}, {5, 72}, {5, 73}}, {{1000, 1000}, {2000, 2000}, {3000, 3000}}},
+        {"after its TIME_WAIT", {{5, 71}, {11, 0}, {5, 72}}, {{1000, 2000}, {3000, 3000}}},
+        {"after a TIME_WAIT only", {{11, 0}, {5, 72}}, {{1000, 1000}, {2000, 2000}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Batch joined;
+        int64_t at = 1000;
+        for (const Step& step : c.steps) {
+            Sighting s = Seen(443, step.state, at);
+            s.socket = step.socket;
+            history::Coalesce(joined, BatchOf({s}));
+            at += 1000;
+        }
+        std::vector<std::pair<int64_t, int64_t>> spans;
+        for (const auto& [key, s] : joined) spans.emplace_back(s.firstSeenMs, s.lastSeenMs);
+        EXPECT_EQ(spans, c.spans);
+    }
+
+    // Against the row left open: the first socket goes on in it and ends there, a socket between
+    // is stored ended, the latest stays open.
+    Batch three;
+    for (const uint64_t socket : {71, 72, 73}) {
+        Sighting s = Seen(443, 5, 1000 + static_cast<int64_t>(socket));
+        s.socket = socket;
+        history::AddSighting(three, s);
+    }
+    OpenRows open;
+    open[Key(443)] = {7, 71, 5};
+    history::Changes changes = history::MergeBatch(three, open);
+    ASSERT_EQ(changes.updates.size(), 1u);
+    EXPECT_EQ(changes.updates[0].id, 7);
+    EXPECT_EQ(changes.closes, std::vector<int64_t>{7});
+    ASSERT_EQ(changes.ended.size(), 1u);
+    EXPECT_EQ(changes.ended[0].socket, 72u);
+    ASSERT_EQ(changes.inserts.size(), 1u);
+    EXPECT_EQ(changes.inserts[0].socket, 73u);
+
+    // The row's socket went into TIME_WAIT: a new socket on its ends is a new row.
+    open[Key(443)] = {7, 0, 11};
+    Sighting fresh = Seen(443, 5, 5000);
+    fresh.socket = 80;
+    changes = history::MergeBatch(BatchOf({fresh}), open);
+    EXPECT_TRUE(changes.updates.empty());
+    EXPECT_EQ(changes.closes, std::vector<int64_t>{7});
+    EXPECT_EQ(changes.inserts.size(), 1u);
 }
 
 TEST(HistoryObservations, EveryTcpEntryAndUdpSocketWithKnownNames) {

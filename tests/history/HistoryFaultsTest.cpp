@@ -7,7 +7,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QThread>
+#include <climits>
 
 #include "HistoryFixture.h"
 #include "core/ConnectionMonitor.h"
@@ -173,6 +176,63 @@ TEST_F(HistoryFaultsTest, AFullDisk) {
     EXPECT_EQ(db.IntegrityCheck(), "ok");
     EXPECT_GE(db.RowCount(), 100);
     ::umount2(folder.constData(), MNT_DETACH);
+}
+
+// A header version no step leads from (negative, or past ours), or a step that does not fit the
+// file's tables: one message, the history paused, and not one byte of the file changed.
+TEST_F(HistoryFaultsTest, AVersionThatCannotBeMigratedPausesAndLeavesTheFile) {
+    struct Case {
+        const char* name;
+        std::vector<QString> sql;  // on a file of our version with 20 rows, or on a new file
+        bool fromOurs;
+        const char* message;
+    };
+    const QString newer = QStringLiteral("PRAGMA user_version = %1")
+                              .arg(history::HistoryDatabase::kSchemaVersion + 1);
+    const std::vector<Case> cases = {
+        {"minus one", {QStringLiteral("PRAGMA user_version = -1")}, true, history::text::kCorrupt},
+        {"INT_MIN",
+         {QStringLiteral("PRAGMA user_version = %1").arg(INT_MIN)},
+         true,
+         history::text::kCorrupt},
+        {"huge",
+         {QStringLiteral("PRAGMA user_version = %1").arg(INT_MAX)},
+         true,
+         history::text::kTooNew},
+        {"one newer", {newer}, true, history::text::kTooNew},
+        {"a step that does not fit",
+         {QStringLiteral("CREATE TABLE other (x INTEGER)"),
+          QStringLiteral("PRAGMA user_version = 1")},
+         false,
+         history::text::kCorrupt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(Path());
+        if (c.fromOurs) {
+            StoreSome(20);
+        } else {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(Path()).path()));
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "raw");
+            db.setDatabaseName(Path());
+            ASSERT_TRUE(db.open());
+            QSqlQuery query(db);
+            for (const QString& sql : c.sql) ASSERT_TRUE(query.exec(sql)) << sql.toStdString();
+        }
+        QSqlDatabase::removeDatabase("raw");
+        const QByteArray before = FileBytes();
+        ASSERT_FALSE(before.isEmpty());
+
+        view.statusLog.clear();
+        view.status[1].clear();
+        service.SetEnabled(true);
+        TickUntilMessage(c.message);
+        ExpectPausedAndMonitorGoesOn(c.message);
+        service.SetEnabled(false);
+        EXPECT_EQ(FileBytes(), before);
+    }
 }
 
 }  // namespace

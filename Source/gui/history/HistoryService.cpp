@@ -28,9 +28,11 @@ void HistoryService::Apply(const history::HistorySettings& settings) {
     settings_ = sane;
     if (!settings_.enabled) {
         StopWriter();
-    } else if (!writer_ || limitsChanged) {
-        StopWriter();
+    } else if (!writer_) {
         StartWriter();
+    } else if (limitsChanged) {
+        // The running writer takes them: no span ends, and nothing here waits for it.
+        writer_->SetPolicy(history::PolicyOf(settings_));
     }
 }
 

@@ -8,6 +8,8 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "platform/history/HistoryKeeper.h"
 
@@ -30,11 +32,23 @@ class HistoryQueue : public history::HistorySink {
         wake_.notify_one();
     }
 
-    // Writer: everything waiting, joined into one batch; waits at most `wait` for some. False
-    // once closed with nothing left.
-    bool Take(history::Batch& batch, std::size_t& handed, std::chrono::milliseconds wait) {
+    // New retention limits for the running writer; the last one given wins.
+    void SetPolicy(history::RetentionPolicy policy) {
+        {
+            const std::lock_guard lock(mutex_);
+            policy_ = policy;
+        }
+        wake_.notify_one();
+    }
+
+    // Writer: everything waiting, joined into one batch, and new limits if any came; waits at
+    // most `wait` for either. False once closed with nothing left.
+    bool Take(history::Batch& batch, std::size_t& handed,
+              std::optional<history::RetentionPolicy>& policy, std::chrono::milliseconds wait) {
         std::unique_lock lock(mutex_);
-        wake_.wait_for(lock, wait, [this] { return closed_ || !waiting_.empty(); });
+        wake_.wait_for(lock, wait,
+                       [this] { return closed_ || !waiting_.empty() || policy_.has_value(); });
+        policy = std::exchange(policy_, std::nullopt);
         handed = waiting_.size();
         if (handed == 0) return !closed_;
         std::deque<history::Batch> taken;
@@ -92,6 +106,7 @@ class HistoryQueue : public history::HistorySink {
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::deque<history::Batch> waiting_;
+    std::optional<history::RetentionPolicy> policy_;
     bool busy_ = false;
     bool closed_ = false;
     bool ended_ = false;
@@ -141,7 +156,9 @@ void HistoryWriterThread::Run() {
         const std::chrono::milliseconds period(history::HistoryKeeper::kRetentionPeriodMs);
         history::Batch batch;
         std::size_t handed = 0;
-        while (queue->Take(batch, handed, period)) {
+        std::optional<history::RetentionPolicy> limits;
+        while (queue->Take(batch, handed, limits, period)) {
+            if (limits) keeper.SetPolicy(*limits);
             if (handed > 0) {
                 const bool wasFailed = keeper.Failed();
                 const history::StoreResult result = keeper.Write(batch);
@@ -183,6 +200,8 @@ void HistoryWriter::Start() {
 std::shared_ptr<history::HistorySink> HistoryWriter::Sink() const { return queue_; }
 
 void HistoryWriter::Submit(history::Batch batch) { queue_->Submit(std::move(batch)); }
+
+void HistoryWriter::SetPolicy(history::RetentionPolicy policy) { queue_->SetPolicy(policy); }
 
 bool HistoryWriter::Stop() {
     queue_->Close();

@@ -57,6 +57,9 @@ class HistoryWriter : public QObject {
     // after Stop is dropped.
     std::shared_ptr<history::HistorySink> Sink() const;
     void Submit(history::Batch batch);
+    // New retention limits, from any thread: the running writer takes them at its next wake-up
+    // (which this brings about) and applies them at once; open spans stay as they are.
+    void SetPolicy(history::RetentionPolicy policy);
     // Writes what is queued and joins the thread, waiting at most the stop wait; a thread still
     // busy then is left behind, holding what it needs, and says nothing more. False when it was
     // left behind. Safe to call twice.

@@ -192,6 +192,8 @@ StoreResult HistoryDatabase::OpenAs(const QString& path, Mode mode, int targetVe
     }
     const int version = query.value(0).toInt();
     query.finish();
+    // No version of ours is negative: such a header is damage, and nothing is changed.
+    if (version < 0) return {StoreStatus::Corrupt, "user_version " + std::to_string(version)};
     if (version > targetVersion) return {StoreStatus::TooNew, {}};
     if (mode == Mode::Read) return {};
 
@@ -199,6 +201,8 @@ StoreResult HistoryDatabase::OpenAs(const QString& path, Mode mode, int targetVe
         // Only a file without tables takes this; it lets retention give pages back.
         if (StoreResult r = Exec("PRAGMA auto_vacuum = INCREMENTAL"); !r) return r;
     }
+    // The schema first, WAL after: a step that fails is rolled back with the file as it was.
+    if (StoreResult r = Migrate(version, targetVersion); !r) return r;
     if (!query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !query.next()) {
         return ResultOf(query.lastError(), path_);
     }
@@ -210,13 +214,16 @@ StoreResult HistoryDatabase::OpenAs(const QString& path, Mode mode, int targetVe
     query.finish();
     // In WAL mode NORMAL loses no committed transaction when the process dies; only a power
     // cut may take the last ones.
-    if (StoreResult r = Exec("PRAGMA synchronous = NORMAL"); !r) return r;
-    return Migrate(version, targetVersion);
+    return Exec("PRAGMA synchronous = NORMAL");
 }
 
 StoreResult HistoryDatabase::Migrate(int from, int to) {
     const auto& steps = MigrationSteps();
-    for (int version = from; version < to && version < static_cast<int>(steps.size()); ++version) {
+    const int known = static_cast<int>(steps.size());
+    if (from < 0 || from > known || to > known) {
+        return {StoreStatus::Corrupt, "user_version " + std::to_string(from)};
+    }
+    for (int version = from; version < to; ++version) {
         if (StoreResult r = Exec("BEGIN IMMEDIATE"); !r) return r;
         StoreResult result;
         for (const char* sql : steps[static_cast<std::size_t>(version)]) {
@@ -230,6 +237,8 @@ StoreResult HistoryDatabase::Migrate(int from, int to) {
         if (result) result = Exec("COMMIT");
         if (!result) {
             Exec("ROLLBACK");
+            // A step that does not fit the file's tables: the file is not what its version says.
+            if (result.status == StoreStatus::Failed) result.status = StoreStatus::Corrupt;
             return result;
         }
     }
@@ -250,7 +259,7 @@ StoreResult HistoryDatabase::Apply(const Changes& changes, OpenRows& open) {
     // Transactions by statement, not through the driver: its own commit loses SQLite's code.
     QSqlDatabase db = QSqlDatabase::database(name_, false);
     if (StoreResult r = Exec("BEGIN IMMEDIATE"); !r) return r;
-    std::vector<std::pair<ConnectionKey, int64_t>> inserted;
+    std::vector<std::pair<ConnectionKey, OpenRow>> inserted;
     inserted.reserve(changes.inserts.size());
     const auto fail = [&](const QSqlQuery& query) {
         StoreResult result = ResultOf(query.lastError(), path_);
@@ -286,8 +295,8 @@ StoreResult HistoryDatabase::Apply(const Changes& changes, OpenRows& open) {
     insert.prepare(QStringLiteral(
         "INSERT INTO sightings (first_seen, last_seen, protocol, family, local_addr, local_port,"
         " remote_addr, remote_port, state, host_name, program, bytes_sent, bytes_received, open)"
-        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)"));
-    for (const Sighting& s : changes.inserts) {
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const auto insertRow = [&insert](const Sighting& s, bool isOpen) {
         insert.addBindValue(static_cast<qint64>(s.firstSeenMs));
         insert.addBindValue(static_cast<qint64>(s.lastSeenMs));
         insert.addBindValue(s.key.protocol);
@@ -301,8 +310,15 @@ StoreResult HistoryDatabase::Apply(const Changes& changes, OpenRows& open) {
         insert.addBindValue(TextOrNull(s.program));
         insert.addBindValue(CounterOrNull(s.hasCounters, s.bytesSent));
         insert.addBindValue(CounterOrNull(s.hasCounters, s.bytesReceived));
-        if (!insert.exec()) return fail(insert);
-        inserted.emplace_back(s.key, insert.lastInsertId().toLongLong());
+        insert.addBindValue(isOpen ? 1 : 0);
+        return insert.exec();
+    };
+    for (const Sighting& s : changes.ended) {
+        if (!insertRow(s, false)) return fail(insert);
+    }
+    for (const Sighting& s : changes.inserts) {
+        if (!insertRow(s, true)) return fail(insert);
+        inserted.push_back({s.key, {insert.lastInsertId().toLongLong(), s.socket, s.state}});
     }
     close.finish();
     update.finish();
@@ -314,8 +330,14 @@ StoreResult HistoryDatabase::Apply(const Changes& changes, OpenRows& open) {
 
     // Only a committed batch changes what is open.
     const std::unordered_set<int64_t> closed(changes.closes.begin(), changes.closes.end());
-    std::erase_if(open, [&closed](const auto& row) { return closed.contains(row.second); });
-    for (auto& [key, id] : inserted) open[key] = id;
+    std::erase_if(open, [&closed](const auto& row) { return closed.contains(row.second.id); });
+    for (const auto& [id, s] : changes.updates) {
+        const auto row = open.find(s.key);
+        if (row == open.end() || row->second.id != id) continue;
+        if (s.socket != 0) row->second.socket = s.socket;
+        row->second.state = s.state;
+    }
+    for (auto& [key, row] : inserted) open[key] = row;
     return {};
 }
 

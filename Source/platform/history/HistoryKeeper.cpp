@@ -56,6 +56,11 @@ StoreResult HistoryKeeper::Write(const Batch& batch) {
     return last_;
 }
 
+void HistoryKeeper::SetPolicy(RetentionPolicy policy) {
+    policy_ = policy;
+    nextRetentionMs_ = 0;
+}
+
 bool HistoryKeeper::RetentionStep() {
     if (Failed()) return false;
     const int64_t now = clock_();

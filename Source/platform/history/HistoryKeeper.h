@@ -33,6 +33,8 @@ class HistoryKeeper {
     StoreResult Write(const Batch& batch);
     // A small step of retention when one is due; true while more is left to do.
     bool RetentionStep();
+    // New limits; the next step is due at once.
+    void SetPolicy(RetentionPolicy policy);
 
     bool Failed() const { return !last_; }
     const StoreResult& LastResult() const { return last_; }
@@ -42,7 +44,7 @@ class HistoryKeeper {
     StoreResult Fail(StoreResult result);
 
     const QString path_;
-    const RetentionPolicy policy_;
+    RetentionPolicy policy_;
     std::function<int64_t()> clock_;
     std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<HistoryDatabase> db_;
