@@ -17,6 +17,7 @@
 #include "core/Controls.h"
 #include "fakes/SocketDetails.h"
 #include "gui/dialogs/DialogHost.h"
+#include "core/HistoryTable.h"
 #include "gui/dialogs/HistoryModel.h"
 
 namespace tarvex::test {
@@ -214,14 +215,14 @@ TEST(HistoryOutsideText, StoredNamesAreShownVisibly) {
     s.program = "\u202Edhss\x1b[2J";
     SettingsRecord settings{};
     DefaultSettings(settings);
-    HistoryModel model;
-    model.SetRows(HistoryRowsOf({stored}, settings));
+    HistoryModel model(settings);
+    model.Append({stored});
     ASSERT_EQ(model.rowCount(), 1);
     const QString program = model.index(0, history::column::Program).data().toString();
     EXPECT_EQ(program, QStringLiteral(u"\uFFFDdhss␛[2J"));
     const QString remote = model.index(0, history::column::Remote).data().toString();
     EXPECT_TRUE(remote.startsWith(kShownHost)) << remote.toStdString();
-    EXPECT_EQ(model.Row(0).stored.sighting.program, s.program);
+    EXPECT_EQ(model.Row(0).sighting.program, s.program);
 }
 
 }  // namespace
