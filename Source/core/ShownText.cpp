@@ -124,6 +124,8 @@ bool PlainAscii(std::string_view text) {
 }  // namespace
 
 std::string ShownText(std::string_view text) {
+    // A banner's line is cut at its LF, so it ends in the CR of the line's end: not the text's.
+    if (text.ends_with('\r')) text.remove_suffix(1);
     if (PlainAscii(text)) return std::string(text);
     std::string out;
     out.reserve(text.size() + text.size() / 2);

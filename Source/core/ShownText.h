@@ -16,7 +16,8 @@ namespace tarvex {
 //   paragraph separators, and bytes that are not UTF-8 as U+FFFD.
 // A zero-width joiner or non-joiner between two letters of a script that joins (Arabic,
 // Indic) and a joiner between two pictographs (one emoji of several) are kept: there they
-// shape what is seen and hide nothing. All else is kept as it is.
+// shape what is seen and hide nothing. A CR that ends the text (the half of a line's end left
+// by cutting at its LF) is left out. All else is kept as it is.
 std::string ShownText(std::string_view text);
 
 // The same, then cut to at most `maxBytes` bytes on a character boundary: replacing lengthens

@@ -42,6 +42,8 @@ TEST(ShownText, MakesWhatHidesOrMovesTextVisible) {
              ShownCase{"tag characters", "x\U000E0041\U000E007F", "x" + bad + bad},
              ShownCase{"hangul filler", "\u3164", bad},
              ShownCase{"newline and return", "evil\r\nhost", "evil␍␊host"},
+             ShownCase{"a line end's return at the end", " nginx\r", " nginx"},
+             ShownCase{"returns before the last", "a\r\r", "a␍"},
              ShownCase{"escape sequence", "\x1b[2J\x1b]0;t\x07", "␛[2J␛]0;t␇"},
              ShownCase{"nul and tab", std::string("a\0b\tc", 5), "a␀b␉c"},
              ShownCase{"delete", "a\x7F", "a␡"},

@@ -35,9 +35,9 @@ std::string Result(const char* host, const std::string& banner) {
 }
 
 const WebCase kCases[] = {
-    {"ServerHeader", "normal", kWebHost, Result(kWebHost, " X/1.0\r"), StatusIconResult, " X/1.0\r",
+    {"ServerHeader", "normal", kWebHost, Result(kWebHost, " X/1.0"), StatusIconResult, " X/1.0\r",
      0},
-    {"HeaderNameEndingInVer", "observer", kWebHost, Result(kWebHost, " spy\r"), StatusIconResult,
+    {"HeaderNameEndingInVer", "observer", kWebHost, Result(kWebHost, " spy"), StatusIconResult,
      " spy\r", 0},
     {"FourByteReply", "four", kWebHost, kStart + std::string(kWebHost), StatusIconBusy, "", 0},
     {"ZeroByteBeforeVer", "zero", kWebHost, kStart + std::string(kWebHost), StatusIconBusy, "", 0},
@@ -119,7 +119,8 @@ TEST_F(WebQueryCacheTest, StoredBannerIsWhatHostInformationAndTheCacheViewerShow
     });
     window->OnCommand(cmd::HostInfo);
     window->OnCommand(cmd::HostCacheMenu);
-    EXPECT_EQ(shown, (QStringList{" X/1.0\r", " X/1.0\r"}));
+    // The line end's CR is stored but not shown.
+    EXPECT_EQ(shown, (QStringList{" X/1.0", " X/1.0"}));
 }
 
 TEST_F(WebQueryCacheTest, BannerOfAHostTheCacheDoesNotHoldIsShownNotStored) {
@@ -130,7 +131,7 @@ TEST_F(WebQueryCacheTest, BannerOfAHostTheCacheDoesNotHoldIsShownNotStored) {
     SelectHost(kWebHost);
     window->OnCommand(cmd::WebQuery);
     ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() == 1; }, kProbeEndWaitMs));
-    EXPECT_EQ(Field(1).toStdString(), Result(kWebHost, " X/1.0\r"));
+    EXPECT_EQ(Field(1).toStdString(), Result(kWebHost, " X/1.0"));
     EXPECT_EQ(window->Cache().NextSlot(), 1);
     EXPECT_EQ(window->Cache().WebServerOf(Addr(kWebHost)), "-");
 }
