@@ -5,39 +5,11 @@
 #include "core/ExtendedRows.h"
 #include "core/Json.h"
 #include "core/ShownText.h"
+#include "core/Utf8.h"
 
 namespace tarvex {
 
 namespace {
-
-// The length of the UTF-8 character at the start of `text`, 0 when it is not one.
-std::size_t CharacterLength(std::string_view text) {
-    const auto b = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char c = b(0);
-    std::size_t length = 0;
-    uint32_t min = 0;
-    if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-        min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    uint32_t code = c & (0xFF >> (length + 1));
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((b(i) & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (b(i) & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
-}
 
 std::string NumberField(double value) {
     char text[32];
@@ -155,8 +127,9 @@ std::string ValidUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     while (!text.empty()) {
-        const std::size_t length = CharacterLength(text);
-        if (length == 0) {
+        const Utf8Character c = DecodeUtf8At(text, 0);
+        const std::size_t length = c.length;
+        if (c.code == kNotUtf8) {
             out += "\xEF\xBF\xBD";
             text.remove_prefix(1);
             continue;

@@ -8,41 +8,7 @@ namespace tarvex {
 
 namespace {
 
-constexpr uint32_t kNotUtf8 = 0xFFFFFFFF;
 constexpr uint32_t kReplacement = 0xFFFD;
-
-struct Decoded {
-    uint32_t code = kNotUtf8;  // kNotUtf8 for a byte that starts no character
-    std::size_t length = 1;
-};
-
-Decoded DecodeAt(std::string_view text, std::size_t at) {
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-    const unsigned char c = b(0);
-    if (c < 0x80) return {c, 1};
-    std::size_t length = 0;
-    uint32_t min = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-        min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        min = 0x10000;
-    } else {
-        return {};
-    }
-    if (text.size() - at < length) return {};
-    uint32_t code = c & (0xFFu >> (length + 1));
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((b(i) & 0xC0) != 0x80) return {};
-        code = (code << 6) | (b(i) & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
-    return {code, length};
-}
 
 void AppendUtf8(std::string& out, uint32_t code) {
     if (code < 0x80) {
@@ -132,7 +98,7 @@ std::string ShownText(std::string_view text) {
     std::size_t kept = 0;  // start of the run of characters kept as they are
     uint32_t before = kNotUtf8;
     for (std::size_t at = 0; at < text.size();) {
-        const Decoded d = DecodeAt(text, at);
+        const Utf8Character d = DecodeUtf8At(text, at);
         uint32_t shown = d.code;
         if (d.code == kNotUtf8) {
             shown = kReplacement;
@@ -142,7 +108,7 @@ std::string ShownText(std::string_view text) {
             shown = 0x2421;
         } else if (d.code >= 0x80 && IsHidden(d.code)) {
             const std::size_t next = at + d.length;
-            const uint32_t after = next < text.size() ? DecodeAt(text, next).code : kNotUtf8;
+            const uint32_t after = next < text.size() ? DecodeUtf8At(text, next).code : kNotUtf8;
             if (!KeptJoiner(d.code, before, after)) shown = kReplacement;
         }
         if (shown != d.code) {

@@ -1,4 +1,4 @@
-// Whole small files (/proc, /etc) read into memory.
+// Whole small files (/proc, /etc) read into memory; bytes written to a descriptor whole.
 #include "platform/linux/FileText.h"
 
 #include <fcntl.h>
@@ -29,6 +29,17 @@ int ReadFileText(const std::string& path, std::string& out) {
         filled += static_cast<std::size_t>(got);
     }
     out.resize(filled);
+    return 0;
+}
+
+int WriteAll(int fd, std::span<const std::byte> data) {
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return errno;
+        if (written == 0) return EIO;
+        data = data.subspan(static_cast<std::size_t>(written));
+    }
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/linux/FileText.h"
 #include "platform/linux/UniqueFd.h"
 
 namespace tarvex {
@@ -133,17 +134,6 @@ UniqueFd CreateTemporary(int folder, const std::string& name, std::string& creat
     }
     errno = EEXIST;
     return {};
-}
-
-int WriteAll(int fd, std::span<const std::byte> data) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return errno;
-        if (written == 0) return EIO;
-        data = data.subspan(static_cast<std::size_t>(written));
-    }
-    return 0;
 }
 
 mode_t NewFileMode() {

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/linux/FileText.h"
 #include "platform/linux/UniqueFd.h"
 
 namespace tarvex {
@@ -104,18 +105,6 @@ class TempFile {
   private:
     std::string path_;
 };
-
-// 0, or the errno of the failed write.
-int WriteAll(int fd, std::span<const std::byte> data) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return errno;
-        if (written == 0) return EIO;
-        data = data.subspan(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
 
 // Makes the rename itself durable.
 void SyncFolder(const std::string& file) {
