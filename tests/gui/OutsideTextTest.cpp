@@ -15,9 +15,9 @@
 #include "WindowFixture.h"
 #include "core/Commands.h"
 #include "core/Controls.h"
+#include "core/HistoryTable.h"
 #include "fakes/SocketDetails.h"
 #include "gui/dialogs/DialogHost.h"
-#include "core/HistoryTable.h"
 #include "gui/dialogs/HistoryModel.h"
 
 namespace tarvex::test {

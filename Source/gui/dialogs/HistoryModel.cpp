@@ -1,9 +1,8 @@
 #include "gui/dialogs/HistoryModel.h"
 
 #include "core/HistoryTable.h"
-#include "gui/workers/HistoryReads.h"
-
 #include "gui/util/QtText.h"
+#include "gui/workers/HistoryReads.h"
 
 namespace tarvex {
 
