@@ -1,6 +1,6 @@
 // Any bytes through ShownText: the result is UTF-8 with no control, bidi-control or
 // zero-width character left but the joiners it keeps, one character for each character or
-// stray byte of the input, and showing it again changes nothing.
+// stray byte of the input (but a CR that ends it), and showing it again changes nothing.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,9 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string shown = tarvex::ShownText(text);
     if (!Harmless(shown)) __builtin_trap();
     if (tarvex::ShownText(shown) != shown) __builtin_trap();
-    // Never more characters than the input had bytes, never fewer than it had characters.
+    // Never more characters than the input had bytes, never fewer than it had characters but
+    // the CR of a line's end.
+    const std::string_view kept = text.ends_with('\r') ? text.substr(0, size - 1) : text;
     const std::size_t characters = tarvex::Utf8CharacterCount(shown);
-    if (characters > size || characters < tarvex::Utf8CharacterCount(text)) __builtin_trap();
+    if (characters > size || characters < tarvex::Utf8CharacterCount(kept)) __builtin_trap();
     const std::string cut = tarvex::ShownText(text, 127);
     if (cut.size() > 127 || !shown.starts_with(cut) || (shown.size() > 127 && cut.size() < 124)) {
         __builtin_trap();
