@@ -13,24 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "HistoryFixture.h"
-#include "core/ConnectionRead.h"
-#include "core/Settings.h"
-#include "fakes/TestNetworkNamespace.h"
+#include "KernelReadFixture.h"
 #include "gui/workers/HistoryWriter.h"
 #include "platform/LoopbackSockets.h"
-#include "platform/linux/LinuxPlatform.h"
 
 namespace tarvex::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-class Collector : public history::HistorySink {
-  public:
-    void Submit(history::Batch batch) override { batches.push_back(std::move(batch)); }
-    std::vector<history::Batch> batches;
-};
 
 uint16_t HostPort(const UniqueFd& fd) { return ntohs(static_cast<uint16_t>(LocalPort(fd))); }
 
@@ -61,25 +51,11 @@ void Exchange(const UniqueFd& from, const UniqueFd& to, std::size_t bytes) {
     reader.join();
 }
 
-class HistoryOfTheExtendedView : public HistoryFixture {
+class HistoryOfTheExtendedView : public KernelReadFixture {
   protected:
     void SetUp() override {
-        HistoryFixture::SetUp();
-        if (!net.Entered()) GTEST_SKIP() << net.Why();
-        DefaultSettings(request.settings);
-        request.kind = ReadRequest::Kind::Tick;
-        request.rowsMayBeDue = true;
+        KernelReadFixture::SetUp();
         request.extended = true;
-    }
-
-    // One read handing its observations to the history at `atMs`.
-    history::Batch Read(int64_t atMs) {
-        auto sink = std::make_shared<Collector>();
-        request.history = history::HistoryHandOff{sink, atMs};
-        const ReadResult result = ReadConnections(platform, request);
-        EXPECT_FALSE(result.failure);
-        EXPECT_EQ(sink->batches.size(), 1u);
-        return sink->batches.empty() ? history::Batch{} : std::move(sink->batches.front());
     }
 
     // Reads until `done` holds for the sighting of `key` (the kernel's counters follow the
@@ -98,10 +74,6 @@ class HistoryOfTheExtendedView : public HistoryFixture {
         }
         return seen;
     }
-
-    TestNetworkNamespace net;
-    LinuxPlatform platform;
-    ReadRequest request;
 };
 
 history::ConnectionKey Ipv6Key(const UniqueFd& local, const UniqueFd& remote) {

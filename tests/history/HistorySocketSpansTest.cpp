@@ -11,13 +11,9 @@
 #include <chrono>
 #include <thread>
 
-#include "HistoryFixture.h"
-#include "core/ConnectionRead.h"
-#include "core/Settings.h"
-#include "fakes/TestNetworkNamespace.h"
+#include "KernelReadFixture.h"
 #include "platform/LoopbackSockets.h"
 #include "platform/history/HistoryKeeper.h"
-#include "platform/linux/LinuxPlatform.h"
 
 namespace tarvex::test {
 namespace {
@@ -25,12 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr uint16_t kClientPort = 47001;
-
-class Collector : public history::HistorySink {
-  public:
-    void Submit(history::Batch batch) override { batches.push_back(std::move(batch)); }
-    std::vector<history::Batch> batches;
-};
 
 // A client bound on purpose to 127.0.0.1:kClientPort, connected to `serverPort` (network
 // order); retried while the kernel still holds the ends (bounded).
@@ -65,27 +55,14 @@ void Abort(UniqueFd& fd) {
     fd = UniqueFd();
 }
 
-class HistorySocketSpans : public HistoryFixture {
+class HistorySocketSpans : public KernelReadFixture {
   protected:
     void SetUp() override {
-        HistoryFixture::SetUp();
-        if (!net.Entered()) GTEST_SKIP() << net.Why();
-        DefaultSettings(request.settings);
-        request.kind = ReadRequest::Kind::Tick;
-        request.rowsMayBeDue = true;
+        KernelReadFixture::SetUp();
+        if (IsSkipped()) return;
         listener = Listener(AF_INET, "127.0.0.1");
         clientKey = history::Ipv4Key(kProtocolTcp, htonl(INADDR_LOOPBACK), htons(kClientPort),
                                      htonl(INADDR_LOOPBACK), LocalPort(listener));
-    }
-
-    // One tick's read at `atMs`, as the history gets it.
-    history::Batch Read(int64_t atMs) {
-        auto sink = std::make_shared<Collector>();
-        request.history = history::HistoryHandOff{sink, atMs};
-        const ReadResult result = ReadConnections(platform, request);
-        EXPECT_FALSE(result.failure);
-        EXPECT_EQ(sink->batches.size(), 1u);
-        return sink->batches.empty() ? history::Batch{} : std::move(sink->batches.front());
     }
 
     // The stored spans of the client's ends, oldest first.
@@ -97,9 +74,6 @@ class HistorySocketSpans : public HistoryFixture {
         return spans;
     }
 
-    TestNetworkNamespace net;
-    LinuxPlatform platform;
-    ReadRequest request;
     UniqueFd listener;
     history::ConnectionKey clientKey;
 };
